@@ -1,0 +1,137 @@
+#include "cpu6502/do65.h"
+
+#include "cpu6502/operand.h"
+#include "driver/diag.h"
+#include "frontend/dispatch.h"
+
+namespace talpo {
+
+namespace {
+
+// How one class encodes one of the modes that operand_mode can answer.
+enum form_kind : uint8_t {
+  FORM_ONE,      // a single form: `mode` with `bits` and `cycles`
+  FORM_ZP_ABS,   // zero page if the value fits, else the absolute form
+  FORM_ZP_ONLY,  // zero page only; a value that does not fit is illegal
+};
+
+constexpr uint16_t ASKED_ANY = 0;  // the class never looks at the operand text
+
+struct class_form {
+  uint16_t asked;  // the mode from operand_mode
+  form_kind kind;
+  uint16_t mode;   // the mode handed to parse_operand (the zero-page one for FORM_ZP_*)
+  uint8_t bits;    // ORed into the base opcode
+  int8_t cycles;   // extra cycles
+  uint8_t abs_bits = 0;
+  int8_t abs_cycles = 0;
+};
+
+struct insn_class {
+  uint16_t mode_mask;
+  class_form forms[6];
+  int form_count;
+};
+
+constexpr insn_class classes[] = {
+    {0x0010, {{ASKED_ANY, FORM_ONE, MODE_IMPL, 0x00, 0}}, 1},
+    {0x0200, {{ASKED_ANY, FORM_ONE, MODE_REL, 0x00, 0}}, 1},
+    {0x0020, {{MODE_ZP, FORM_ONE, MODE_ABS, 0x00, 0}}, 1},
+    {0x1020, {{MODE_ZP, FORM_ONE, MODE_ABS, 0x00, 0}, {MODE_IND, FORM_ONE, MODE_IND, 0x20, 3}}, 2},
+    {0x0024, {{MODE_ZP, FORM_ZP_ABS, MODE_ZP, 0x04, 0, 0x0C, 1}}, 1},
+    {0x0026,
+     {{MODE_IMM, FORM_ONE, MODE_IMM, 0x00, 0}, {MODE_ZP, FORM_ZP_ABS, MODE_ZP, 0x04, 1, 0x0C, 2}},
+     2},
+    {0x002C,
+     {{MODE_ZP, FORM_ZP_ABS, MODE_ZP, 0x04, 0, 0x0C, 1}, {MODE_ZPX, FORM_ZP_ONLY, MODE_ZPX, 0x14, 1}},
+     2},
+    {0x0034,
+     {{MODE_ZP, FORM_ZP_ABS, MODE_ZP, 0x04, 0, 0x0C, 1}, {MODE_ZPY, FORM_ZP_ONLY, MODE_ZPY, 0x14, 1}},
+     2},
+    {0x006C,
+     {{MODE_ZP, FORM_ZP_ABS, MODE_ZP, 0x04, 0, 0x0C, 1},
+      {MODE_ZPX, FORM_ZP_ABS, MODE_ZPX, 0x14, 1, 0x1C, 2}},
+     2},
+    {0x006D,
+     {{MODE_ACC, FORM_ONE, MODE_ACC, 0x08, 0},
+      {MODE_ZP, FORM_ZP_ABS, MODE_ZP, 0x04, 3, 0x0C, 4},
+      {MODE_ZPX, FORM_ZP_ABS, MODE_ZPX, 0x14, 4, 0x1C, 5}},
+     3},
+    {0x006E,
+     {{MODE_IMM, FORM_ONE, MODE_IMM, 0x00, 0},
+      {MODE_ZP, FORM_ZP_ABS, MODE_ZP, 0x04, 1, 0x0C, 2},
+      {MODE_ZPX, FORM_ZP_ABS, MODE_ZPX, 0x14, 2, 0x1C, 3}},
+     3},
+    {0x00B6,
+     {{MODE_IMM, FORM_ONE, MODE_IMM, 0x00, 0},
+      {MODE_ZP, FORM_ZP_ABS, MODE_ZP, 0x04, 1, 0x0C, 2},
+      {MODE_ZPY, FORM_ZP_ABS, MODE_ZPY, 0x14, 2, 0x1C, 3}},
+     3},
+    {0x0CEC,
+     {{MODE_ZP, FORM_ZP_ABS, MODE_ZP, 0x04, 0, 0x0C, 1},
+      {MODE_ZPX, FORM_ZP_ABS, MODE_ZPX, 0x14, 1, 0x1C, 2},
+      {MODE_ZPY, FORM_ONE, MODE_ABSY, 0x18, 2},
+      {MODE_INDX, FORM_ONE, MODE_INDX, 0x00, 3},
+      {MODE_INDY, FORM_ONE, MODE_INDY, 0x10, 3}},
+     5},
+    {0x0CEE,
+     {{MODE_IMM, FORM_ONE, MODE_IMM, 0x08, 0},
+      {MODE_ZP, FORM_ZP_ABS, MODE_ZP, 0x04, 1, 0x0C, 2},
+      {MODE_ZPX, FORM_ZP_ABS, MODE_ZPX, 0x14, 2, 0x1C, 3},
+      {MODE_ZPY, FORM_ONE, MODE_ABSY, 0x18, 3},
+      {MODE_INDX, FORM_ONE, MODE_INDX, 0x00, 4},
+      {MODE_INDY, FORM_ONE, MODE_INDY, 0x10, 4}},
+     6},
+};
+
+const insn_class* find_class(uint16_t mode_mask) {
+  for (const insn_class& c : classes)
+    if (c.mode_mask == mode_mask) return &c;
+  return nullptr;
+}
+
+const class_form* find_form(const insn_class& cls) {
+  if (cls.forms[0].asked == ASKED_ANY) return &cls.forms[0];
+  const uint16_t asked = operand_mode();
+  for (int i = 0; i < cls.form_count; ++i)
+    if (cls.forms[i].asked == asked) return &cls.forms[i];
+  return nullptr;
+}
+
+void encode(const class_form& form, uint16_t opcode) {
+  opcode |= form.bits;
+  uint16_t mode = form.mode;
+  parse_operand(opcode, mode);
+  if (mode == form.mode) {
+    stmt_cycles = static_cast<int16_t>(stmt_cycles + form.cycles);
+    return;
+  }
+  // The value did not fit in zero page; parse_operand emitted nothing.
+  if (form.kind == FORM_ZP_ONLY) {
+    asm_error("illegal addressing mode.");
+    return;
+  }
+  opcode |= form.abs_bits;
+  parse_operand(opcode, mode);
+  stmt_cycles = static_cast<int16_t>(stmt_cycles + form.abs_cycles);
+}
+
+}  // namespace
+
+void do_op(uint16_t opcode, uint16_t mode_mask) {
+  value_ready = 0;
+  const insn_class* cls = find_class(mode_mask);
+  if (!cls) {
+    sys_error("SYSTEM ERROR: Undefined mnemonic class.");
+    sys_error("SYSTEM ERROR: No process in DO65 ,do_op()");
+    return;
+  }
+  const class_form* form = find_form(*cls);
+  if (!form) {
+    asm_error("illegal addressing mode.");
+    return;
+  }
+  encode(*form, opcode);
+}
+
+}  // namespace talpo

@@ -1,0 +1,86 @@
+#include "cpu6502/mnemonics.h"
+
+namespace talpo {
+
+const mnemonic_entry mnemonic_table[INSTRUCTION_COUNT + DIRECTIVE_COUNT] = {
+    // Instructions, in name order.
+    {"adc", 0x0CEE, 0x61, 2}, {"and", 0x0CEE, 0x21, 2}, {"asl", 0x006D, 0x02, 2},
+    {"bcc", 0x0200, 0x90, 3}, {"bcs", 0x0200, 0xB0, 3}, {"beq", 0x0200, 0xF0, 3},
+    {"bit", 0x0024, 0x20, 3}, {"bmi", 0x0200, 0x30, 3}, {"bne", 0x0200, 0xD0, 3},
+    {"bpl", 0x0200, 0x10, 3}, {"brk", 0x0010, 0x00, 0}, {"bvc", 0x0200, 0x50, 3},
+    {"bvs", 0x0200, 0x70, 3}, {"clc", 0x0010, 0x18, 2}, {"cld", 0x0010, 0xD8, 2},
+    {"cli", 0x0010, 0x58, 2}, {"clv", 0x0010, 0xB8, 2}, {"cmp", 0x0CEE, 0xC1, 2},
+    {"cpx", 0x0026, 0xE0, 2}, {"cpy", 0x0026, 0xC0, 2}, {"dec", 0x006C, 0xC2, 5},
+    {"dex", 0x0010, 0xCA, 2}, {"dey", 0x0010, 0x88, 2}, {"eor", 0x0CEE, 0x41, 2},
+    {"inc", 0x006C, 0xE2, 5}, {"inx", 0x0010, 0xE8, 2}, {"iny", 0x0010, 0xC8, 2},
+    {"jmp", 0x1020, 0x4C, 3}, {"jsr", 0x0020, 0x20, 6}, {"lda", 0x0CEE, 0xA1, 2},
+    {"ldx", 0x00B6, 0xA2, 2}, {"ldy", 0x006E, 0xA0, 2}, {"lsr", 0x006D, 0x42, 2},
+    {"nop", 0x0010, 0xEA, 2}, {"ora", 0x0CEE, 0x01, 2}, {"pha", 0x0010, 0x48, 3},
+    {"php", 0x0010, 0x08, 3}, {"pla", 0x0010, 0x68, 4}, {"plp", 0x0010, 0x28, 4},
+    {"rol", 0x006D, 0x22, 2}, {"ror", 0x006D, 0x62, 2}, {"rti", 0x0010, 0x40, 6},
+    {"rts", 0x0010, 0x60, 6}, {"sbc", 0x0CEE, 0xE1, 2}, {"sec", 0x0010, 0x38, 2},
+    {"sed", 0x0010, 0xF8, 2}, {"sei", 0x0010, 0x78, 2}, {"sta", 0x0CEC, 0x81, 3},
+    {"stx", 0x0034, 0x82, 3}, {"sty", 0x002C, 0x80, 3}, {"tax", 0x0010, 0xAA, 2},
+    {"tay", 0x0010, 0xA8, 2}, {"tsx", 0x0010, 0xBA, 2}, {"txa", 0x0010, 0x8A, 2},
+    {"txs", 0x0010, 0x9A, 2}, {"tya", 0x0010, 0x98, 2},
+    // Directives, in name order; synonyms share a code.
+    {".byte", MASK_DIRECTIVE, 1, 0}, {".cond", MASK_DIRECTIVE, 13, 0},
+    {".ds", MASK_DIRECTIVE, 0, 0},    {".else", MASK_DIRECTIVE, 14, 0},
+    {".end", MASK_DIRECTIVE, 11, 0},  {".endc", MASK_DIRECTIVE, 15, 0},
+    {".word", MASK_DIRECTIVE, 2, 0},  {"bsz", MASK_DIRECTIVE, 6, 0},
+    {"dfb", MASK_DIRECTIVE, 1, 0},    {"ds", MASK_DIRECTIVE, 0, 0},
+    {"dw", MASK_DIRECTIVE, 2, 0},     {"else", MASK_DIRECTIVE, 14, 0},
+    {"end", MASK_DIRECTIVE, 11, 0},   {"endif", MASK_DIRECTIVE, 15, 0},
+    {"endm", MASK_DIRECTIVE, 12, 0},  {"equ", MASK_DIRECTIVE, 5, 0},
+    {"fcb", MASK_DIRECTIVE, 1, 0},    {"fcc", MASK_DIRECTIVE, 3, 0},
+    {"fcs", MASK_DIRECTIVE, 3, 0},    {"fdb", MASK_DIRECTIVE, 2, 0},
+    {"fill", MASK_DIRECTIVE, 7, 0},   {"if", MASK_DIRECTIVE, 13, 0},
+    {"macro", MASK_DIRECTIVE, 12, 0}, {"nam", MASK_DIRECTIVE, 9, 0},
+    {"name", MASK_DIRECTIVE, 9, 0},   {"opt", MASK_DIRECTIVE, 8, 0},
+    {"org", MASK_DIRECTIVE, 4, 0},    {"pag", MASK_DIRECTIVE, 10, 0},
+    {"page", MASK_DIRECTIVE, 10, 0},  {"rmb", MASK_DIRECTIVE, 0, 0},
+    {"set", MASK_DIRECTIVE, 16, 0},   {"spc", MASK_DIRECTIVE, 9, 0},
+    {"ttl", MASK_DIRECTIVE, 9, 0},    {"zmb", MASK_DIRECTIVE, 6, 0},
+};
+
+namespace {
+
+// The table is searched in seven sorted blocks, instructions first.
+struct block {
+  int first, last;
+};
+constexpr block search_blocks[] = {{0, 9}, {10, 19}, {20, 29}, {30, 39}, {40, 49}, {50, 55},
+                                   {INSTRUCTION_COUNT, INSTRUCTION_COUNT + DIRECTIVE_COUNT - 1}};
+
+// Byte comparison; negative when `key` sorts first.
+int compare_name(const char* key, const char* name) {
+  while (*key && *key == *name) {
+    ++key;
+    ++name;
+  }
+  return static_cast<unsigned char>(*key) - static_cast<unsigned char>(*name);
+}
+
+const mnemonic_entry* search_block(const block& b, const char* key) {
+  int low = b.first, high = b.last;
+  while (low <= high) {
+    const int mid = low + (high - low) / 2;
+    const int cmp = compare_name(key, mnemonic_table[mid].name);
+    if (cmp == 0) return &mnemonic_table[mid];
+    if (cmp < 0)
+      high = mid - 1;
+    else
+      low = mid + 1;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const mnemonic_entry* find_mnemonic(const char* name) {
+  for (const block& b : search_blocks)
+    if (const mnemonic_entry* e = search_block(b, name)) return e;
+  return nullptr;
+}
+
+}  // namespace talpo

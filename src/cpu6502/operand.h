@@ -1,0 +1,39 @@
+// Operand addressing modes: classifies the operand text of an instruction and
+// encodes the instruction in the mode that do_op settled.
+#pragma once
+
+#include <cstdint>
+
+namespace talpo {
+
+// Addressing modes. All but MODE_ACC and MODE_IMPL equal the mode_mask bit
+// of the same mode in the mnemonic table.
+constexpr uint16_t MODE_IMM = 2;      // #expr
+constexpr uint16_t MODE_ZP = 4;       // expr, one byte
+constexpr uint16_t MODE_ZPX = 8;      // expr,X one byte
+constexpr uint16_t MODE_ZPY = 16;     // expr,Y one byte
+constexpr uint16_t MODE_ABS = 32;     // expr, two bytes
+constexpr uint16_t MODE_ABSX = 64;    // expr,X two bytes
+constexpr uint16_t MODE_ABSY = 128;   // expr,Y two bytes
+constexpr uint16_t MODE_ACC = 109;    // A
+constexpr uint16_t MODE_IMPL = 256;   // operand ignored
+constexpr uint16_t MODE_REL = 512;    // branch target, signed offset byte
+constexpr uint16_t MODE_INDX = 1024;  // (expr,X)
+constexpr uint16_t MODE_INDY = 2048;  // (expr),Y
+constexpr uint16_t MODE_IND = 4096;   // (expr), two bytes
+
+// Set when a zero-page attempt fell back to MODE_ABS after evaluating: the
+// absolute encoding then uses expr_value instead of evaluating again.
+// Cleared by do_op at the start of every instruction.
+extern uint16_t value_ready;
+
+// The mode that the syntax of operand_field asks for: MODE_IMM, MODE_ACC,
+// MODE_ZP, MODE_ZPX, MODE_ZPY, MODE_INDX, MODE_INDY or MODE_IND.
+uint16_t operand_mode();
+
+// Emits `opcode` and the operand bytes in `mode`, reading the operand at
+// scan_ptr; or, for a zero-page mode whose value does not fit, emits nothing,
+// turns `mode` into its absolute counterpart and clears opcode bits 2 to 4.
+void parse_operand(uint16_t& opcode, uint16_t& mode);
+
+}  // namespace talpo

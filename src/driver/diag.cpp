@@ -1,0 +1,50 @@
+#include "driver/diag.h"
+
+#include <cstdio>
+
+#include "driver/driver.h"
+#include "frontend/fields.h"
+
+namespace talpo {
+
+int32_t error_count = 0;
+
+// "b.asm," when more than one source file is assembled, then "12: ".
+static void print_position() {
+  if (file_count > 1) std::printf("%s,", current_source_name());
+  std::printf("%d: ", static_cast<int>(line_number));
+}
+
+void asm_error(const char* msg) {
+  std::printf("%s", line_buffer);
+  print_position();
+  std::printf("%s\n", msg);
+  count_error();
+}
+
+void asm_warning(const char* msg) {
+  print_position();
+  std::printf("Warning --- %s\n", msg);
+}
+
+void fatal_error(const char* msg) {
+  std::printf("%s\n", msg);
+  throw fatal_stop{EXIT_FATAL};
+}
+
+void sys_error(const char* msg) { std::printf("%s\n", msg); }
+
+void report_stderr(const char* msg) {
+  std::fflush(stdout);  // keep the console in the order the messages were raised
+  std::fprintf(stderr, "%s\n", msg);
+}
+
+void count_error() {
+  if (error_count < INT32_MAX) ++error_count;
+}
+
+int error_status() { return error_count > EXIT_MAX_ERRORS ? EXIT_MAX_ERRORS : error_count; }
+
+void diag_reset() { error_count = 0; }
+
+}  // namespace talpo

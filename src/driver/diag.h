@@ -1,0 +1,49 @@
+// Diagnostics: the five reporting routines through which every message of the
+// assembler passes, and the error count that becomes the exit status.
+#pragma once
+
+#include <cstdint>
+
+namespace talpo {
+
+// Source errors reported so far; pass 2 runs only while it is 0 after pass 1.
+// Only this module writes it (asm_error and count_error).
+extern int32_t error_count;
+
+// Exit statuses of a run.
+constexpr int EXIT_USAGE = 1;         // no source file named: usage text printed
+constexpr int EXIT_FATAL = 255;       // fatal_error, or an output file that could not be written
+constexpr int EXIT_MAX_ERRORS = 254;  // the error count as a status is capped here
+
+// Thrown by fatal_error and caught by talpo_main, which closes every file and
+// returns `status`; the assembler never calls exit() itself.
+struct fatal_stop {
+  int status;
+};
+
+// Prints the source line, the position prefix ("file," when several files are
+// assembled, then "line: ") and the message; counts one error.
+void asm_error(const char* msg);
+
+// Prints the position prefix and "Warning --- msg"; not counted.
+void asm_warning(const char* msg);
+
+// Prints msg and stops the run with status 255.
+[[noreturn]] void fatal_error(const char* msg);
+
+// Prints an internal failure that should never happen; not counted.
+void sys_error(const char* msg);
+
+// Prints msg on the standard error stream; not counted.
+void report_stderr(const char* msg);
+
+// Counts one error that its caller has already printed in its own form.
+void count_error();
+
+// The exit status for the errors counted: their number, at most 254.
+int error_status();
+
+// Back to the state of a fresh process.
+void diag_reset();
+
+}  // namespace talpo

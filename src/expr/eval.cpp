@@ -1,0 +1,159 @@
+#include "expr/eval.h"
+
+#include <string_view>
+
+#include "driver/diag.h"
+#include "driver/driver.h"
+#include "expr/fwdref.h"
+#include "expr/symtab.h"
+#include "frontend/dispatch.h"
+
+namespace talpo {
+
+const char* scan_ptr = "";
+uint16_t expr_value = 0;
+uint16_t zp_hint = 0;
+uint16_t abs_forced = 0;
+
+namespace {
+
+bool is_operator(char c) {
+  switch (c) {
+    case '+': case '-': case '*': case '/': case '&': case '%': case '|': case '^':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Division by zero yields 0; in pass 1 the divisor may be a name not yet
+// defined, so only pass 2 reports it.
+uint16_t divide_by_zero() {
+  if (pass_number == 2) asm_error("Division by zero");
+  return 0;
+}
+
+uint16_t combine(char op, uint16_t a, uint16_t b) {
+  switch (op) {
+    case '+': return static_cast<uint16_t>(a + b);
+    case '-': return static_cast<uint16_t>(a - b);
+    case '*': return static_cast<uint16_t>(uint32_t{a} * b);
+    case '/': return b == 0 ? divide_by_zero() : static_cast<uint16_t>(a / b);
+    case '%': {
+      if (b == 0) return divide_by_zero();
+      // Signed, truncating: the remainder takes the sign of the left operand.
+      const int32_t r = int32_t{static_cast<int16_t>(a)} % int32_t{static_cast<int16_t>(b)};
+      return static_cast<uint16_t>(r);
+    }
+    case '&': return a & b;
+    case '|': return a | b;
+    default: return a ^ b;
+  }
+}
+
+int digit_value(char c, int base) {
+  int d;
+  if (c >= '0' && c <= '9')
+    d = c - '0';
+  else if (c >= 'a' && c <= 'f')
+    d = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F')
+    d = c - 'A' + 10;
+  else
+    return -1;
+  return d < base ? d : -1;
+}
+
+uint16_t read_number(int base) {
+  uint16_t value = 0;
+  for (int d; (d = digit_value(*scan_ptr, base)) >= 0; ++scan_ptr)
+    value = static_cast<uint16_t>(uint32_t{value} * static_cast<uint32_t>(base) + static_cast<uint32_t>(d));
+  return value;
+}
+
+bool fwd_pending_is_here() {
+  return fwd_pending.file == file_index && fwd_pending.line == line_number;
+}
+
+uint16_t read_name() {
+  const char* start = scan_ptr;
+  while (is_name_char(static_cast<unsigned char>(*scan_ptr)) || *scan_ptr == '?') ++scan_ptr;
+  const std::string_view name(start, static_cast<size_t>(scan_ptr - start));
+
+  uint16_t value = 0;
+  if (symbol_entry* sym = find_symbol(name)) {
+    if (pass_number == 2) add_xref(*sym, line_number);
+    value = sym->value;
+  } else if (pass_number == 1) {
+    fwd_write();
+    if (!zp_hint) abs_forced = 1;
+  }
+  // Pass 2 repeats the size decision of pass 1 on each statement that had a
+  // forward reference, whether or not this name is now defined.
+  if (pass_number == 2 && fwd_pending_is_here()) {
+    if (!zp_hint) abs_forced = 1;
+    fwd_next();
+  }
+  return value;
+}
+
+}  // namespace
+
+uint16_t eval_term() {
+  const bool negate = *scan_ptr == '-';
+  if (negate) ++scan_ptr;
+  while (*scan_ptr == '#') ++scan_ptr;
+
+  uint16_t value = 0;
+  const char c = *scan_ptr;
+  if (c == '%') {
+    ++scan_ptr;
+    value = read_number(2);
+  } else if (c == '@') {
+    ++scan_ptr;
+    value = read_number(8);
+  } else if (c == '$') {
+    ++scan_ptr;
+    value = read_number(16);
+  } else if (c >= '0' && c <= '9') {
+    value = read_number(10);
+  } else if (c == '*') {
+    ++scan_ptr;
+    value = stmt_address;
+  } else if (c == '\'') {
+    ++scan_ptr;
+    if (*scan_ptr) {
+      value = static_cast<uint16_t>(static_cast<int8_t>(static_cast<unsigned char>(*scan_ptr)));
+      ++scan_ptr;
+    }
+  } else if (is_name_start(static_cast<unsigned char>(c)) || c == '?') {
+    value = read_name();
+  }
+  return negate ? static_cast<uint16_t>(0u - value) : value;
+}
+
+bool eval_expr() {
+  zp_hint = 0;
+  abs_forced = 0;
+  if (*scan_ptr == '<') {
+    zp_hint = 1;
+    ++scan_ptr;
+  } else if (*scan_ptr == '>') {
+    abs_forced = 1;
+    ++scan_ptr;
+  }
+  uint16_t value = eval_term();
+  while (is_operator(*scan_ptr)) {
+    const char op = *scan_ptr++;
+    value = combine(op, value, eval_term());
+  }
+  expr_value = value;
+  return true;
+}
+
+void eval_reset() {
+  scan_ptr = "";
+  expr_value = zp_hint = abs_forced = 0;
+}
+
+}  // namespace talpo

@@ -1,0 +1,30 @@
+// Expression evaluator: strict left-to-right 16-bit expressions over numbers,
+// characters, "*" and symbols, with the flags that steer zero page or absolute.
+#pragma once
+
+#include <cstdint>
+
+namespace talpo {
+
+// Scan position in the operand text. The dispatcher sets it to the start of
+// operand_field; the evaluator and its callers advance it.
+extern const char* scan_ptr;
+// Result of the last expression.
+extern uint16_t expr_value;
+// The last expression began with "<": forward references do not force absolute.
+extern uint16_t zp_hint;
+// The last expression began with ">", or met a forward reference: use absolute.
+extern uint16_t abs_forced;
+
+// Evaluates the expression at scan_ptr into expr_value and leaves scan_ptr on
+// the first character not consumed. A name not yet defined counts 0 in pass 1
+// and is recorded as a forward reference. Returns true for every expression.
+bool eval_expr();
+
+// Evaluates one term at scan_ptr and returns its value.
+uint16_t eval_term();
+
+// Back to the state of a fresh process.
+void eval_reset();
+
+}  // namespace talpo

@@ -1,0 +1,101 @@
+#include "expr/fwdref.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "driver/diag.h"
+#include "driver/driver.h"
+
+namespace talpo {
+
+FILE* fwd_file = nullptr;
+fwd_position fwd_pending;
+
+namespace {
+
+constexpr uint16_t WIDE_LINE_MARKER = 0;  // file index of a marker record
+
+void put_u16(uint16_t v) {
+  std::fputc(v & 0xFF, fwd_file);
+  std::fputc(v >> 8, fwd_file);
+}
+
+bool get_u16(uint16_t& v) {
+  const int lo = std::fgetc(fwd_file);
+  const int hi = std::fgetc(fwd_file);
+  if (lo == EOF || hi == EOF) return false;
+  v = static_cast<uint16_t>(lo | (hi << 8));
+  return true;
+}
+
+bool read_record(fwd_position& pos) {
+  uint16_t file, line;
+  if (!get_u16(file) || !get_u16(line)) return false;
+  uint32_t high = 0;
+  if (file == WIDE_LINE_MARKER) {
+    high = line;
+    if (!get_u16(file) || !get_u16(line)) return false;
+  }
+  pos.file = file;
+  pos.line = static_cast<int32_t>((high << 16) | line);
+  return true;
+}
+
+}  // namespace
+
+void fwd_create() {
+  // Lock before emptying: a second run in this directory waits here until the
+  // first one has finished with both temporary files.
+  const int fd = open(FWD_FILE_NAME, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) fatal_error("Can't create temp file");
+  int locked;
+  while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  if (locked != 0 || ftruncate(fd, 0) != 0 || !(fwd_file = fdopen(fd, "w+b"))) {
+    close(fd);
+    fatal_error("Can't create temp file");
+  }
+  std::rewind(fwd_file);
+}
+
+void fwd_write() {
+  const uint32_t line = static_cast<uint32_t>(line_number);
+  if (line > 0xFFFF) {
+    put_u16(WIDE_LINE_MARKER);
+    put_u16(static_cast<uint16_t>(line >> 16));
+  }
+  put_u16(static_cast<uint16_t>(file_index));
+  put_u16(static_cast<uint16_t>(line));
+}
+
+void fwd_rewind() {
+  // A lost record would silently change an instruction's size in pass 2.
+  if (std::fflush(fwd_file) != 0 || std::ferror(fwd_file))
+    fatal_error("Can't write temp file tztztz00.Fwd");
+  std::rewind(fwd_file);
+  fwd_pending = fwd_position{};
+  fwd_next();
+}
+
+void fwd_next() {
+  fwd_position next;
+  fwd_pending = read_record(next) ? next : fwd_position{};
+}
+
+bool fwd_close() {
+  if (!fwd_file) return true;
+  bool ok = !std::ferror(fwd_file);
+  if (std::fclose(fwd_file) != 0) ok = false;
+  fwd_file = nullptr;
+  return ok;
+}
+
+void fwd_reset() {
+  fwd_file = nullptr;
+  fwd_pending = fwd_position{};
+}
+
+}  // namespace talpo

@@ -1,0 +1,49 @@
+// Forward-reference file "tztztz00.Fwd": carries from pass 1 to pass 2 the
+// positions of the statements that used a name before its definition.
+//
+// A record is the file index and the line number, each 16 bits little-endian.
+// A line number above 65535 is preceded by a marker record (file index 0,
+// then the high 16 bits of the line), so that sources of up to 65535 lines
+// give exactly the classic 4-byte records.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace talpo {
+
+struct fwd_position {
+  uint16_t file = 0;  // 1-based source file index; 0 never names a statement
+  int32_t line = 0;   // running line number of the pass
+};
+
+// The open file; it stays open, and locked, until the run ends.
+extern FILE* fwd_file;
+// The record expected next in pass 2, or (0, 0) when none is pending.
+extern fwd_position fwd_pending;
+
+// The file's name in the working directory.
+inline constexpr const char* FWD_FILE_NAME = "tztztz00.Fwd";
+
+// Creates or empties the file, after taking an exclusive lock on it that is
+// held until the run ends, so that two runs in one directory do not mix their
+// records. A failure is fatal ("Can't create temp file").
+void fwd_create();
+
+// Appends the record of the current statement (file_index, line_number).
+void fwd_write();
+
+// Before pass 2: checks that the records were written, goes back to the start
+// and loads the first record into fwd_pending.
+void fwd_rewind();
+
+// Loads the next record into fwd_pending, or (0, 0) at the end of the file.
+void fwd_next();
+
+// Closes the file and releases the lock; false if a write had failed.
+bool fwd_close();
+
+// Back to the state of a fresh process (the file must be closed).
+void fwd_reset();
+
+}  // namespace talpo

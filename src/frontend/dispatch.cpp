@@ -1,0 +1,50 @@
+#include "frontend/dispatch.h"
+
+#include "cpu6502/do65.h"
+#include "cpu6502/mnemonics.h"
+#include "directives/cond.h"
+#include "directives/pseudo.h"
+#include "driver/diag.h"
+#include "driver/driver.h"
+#include "expr/eval.h"
+#include "expr/symtab.h"
+#include "frontend/fields.h"
+#include "output/emit.h"
+
+namespace talpo {
+
+uint16_t stmt_address = 0;
+int16_t stmt_cycles = 0;
+
+void dispatch_statement() {
+  stmt_address = location_counter;
+  scan_ptr = operand_field;
+
+  // A label alone on its line is defined even inside a skipped block.
+  if (mnemonic_field[0] == '\0' || mnemonic_field[0] == ';') {
+    if (label_field[0]) def_symbol(label_field, location_counter, KIND_CONSTANT);
+    return;
+  }
+
+  const mnemonic_entry* entry = find_mnemonic(mnemonic_field);
+  if (!entry) {
+    asm_error("Unrecognized Mnemonic");
+    return;
+  }
+  if (entry->mode_mask == MASK_DIRECTIVE) {
+    do_pseudo(entry->opcode);  // the directive handler applies its own gate
+    return;
+  }
+  if (!cond_assembling()) return;
+
+  if (label_field[0]) def_symbol(label_field, location_counter, KIND_CONSTANT);
+  if (opt_cycles == 1) stmt_cycles = entry->cycles;
+  do_op(entry->opcode, entry->mode_mask);
+}
+
+void dispatch_reset() {
+  stmt_address = 0;
+  stmt_cycles = 0;
+}
+
+}  // namespace talpo

@@ -1,0 +1,55 @@
+#include "macro/macro.h"
+
+#include <cstdio>
+
+namespace talpo {
+
+uint16_t defining = 0;
+int actvdepth = 0;
+text_stream fnfile;
+
+// Macro definitions and their expansion are not built yet: the body file is
+// created as every run does, no definition is ever recorded, and no macro runs.
+
+int open_fnfile() {
+  fnfile = text_stream{std::fopen(FNFILE_NAME, "w+"), false};
+  return fnfile.fp ? 0 : 1;
+}
+
+bool close_fnfile() {
+  if (!fnfile.fp) return true;
+  bool ok = !std::ferror(fnfile.fp);
+  if (std::fclose(fnfile.fp) != 0) ok = false;
+  fnfile.fp = nullptr;
+  return ok;
+}
+
+char* expand_line(char* line) { return line; }
+
+defn* find_defn(const char*) { return nullptr; }
+
+int init_actvfunc(defn*) { return 1; }
+
+name_slots& activation_args() {
+  static name_slots unused;
+  return unused;
+}
+
+void parse_list(name_slots&, const char*) {}
+
+char* scan_defn(char* line) { return line; }
+
+int end_function() {
+  if (actvdepth > 0) --actvdepth;
+  return actvdepth;
+}
+
+void init_labelctr() {}
+
+void macro_reset() {
+  defining = 0;
+  actvdepth = 0;
+  fnfile = text_stream{};
+}
+
+}  // namespace talpo

@@ -1,0 +1,53 @@
+// Code emission: the only road of bytes into the object files (S-record,
+// Intel HEX, binary image) and into the listing line of the statement.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace talpo {
+
+constexpr int OBJ_RECORD_MAX = 16;  // data bytes per object record
+constexpr int LIST_BYTES_MAX = 132; // bytes of one statement kept for the listing
+
+// Address of the next byte; wraps from 0xFFFF to 0.
+extern uint16_t location_counter;
+// Pending bytes of the current object record (pass 2), their count and address.
+extern uint16_t obj_bytes[OBJ_RECORD_MAX];
+extern uint16_t obj_count;
+extern uint16_t obj_address;
+// Bytes of the current statement for its listing line (pass 2) and their count;
+// the driver clears the count after every line.
+extern uint16_t list_bytes[LIST_BYTES_MAX];
+extern uint16_t list_count;
+
+// Emits the low 8 bits of `value` at location_counter and advances it; in
+// pass 1 it only advances.
+void emit_byte(uint16_t value);
+
+// Emits the low byte, then the high byte.
+void emit_word(uint16_t value);
+
+// Writes the pending record, if any, and starts a new one at location_counter.
+// Does nothing in pass 1.
+void flush_record();
+
+// Writes the S9 and HEX end records; called once after pass 2.
+void write_end_records();
+
+// Writes the low 8 bits of `value` as two upper-case hexadecimal digits.
+void put_hex_byte(FILE* fp, uint16_t value);
+
+// Writes the low 8 bits of `value` as one byte to the binary image.
+void put_bin_byte(uint16_t value);
+
+inline uint16_t lo_byte(uint16_t v) { return v & 0xFF; }
+inline uint16_t hi_byte(uint16_t v) { return (v >> 8) & 0xFF; }
+
+// Starts pass 2: no pending record, no listing bytes, location counter 0.
+void emit_reset_pass();
+
+// Back to the state of a fresh process.
+void emit_reset();
+
+}  // namespace talpo

@@ -1,0 +1,19 @@
+// Listing file: one line per source line in pass 2, with line number,
+// address, code bytes, optional cycle count and the source text.
+#pragma once
+
+#include <cstdint>
+
+namespace talpo {
+
+// Per-line flags, cleared by the driver before each line and set by directives.
+extern uint16_t show_address;  // show stmt_address although no byte was emitted
+extern uint16_t no_list;       // do not list this line
+
+// Writes the listing line of the current statement to lst_file, if it exists.
+void list_line();
+
+// Back to the state of a fresh process.
+void listing_reset();
+
+}  // namespace talpo
