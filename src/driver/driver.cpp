@@ -70,6 +70,8 @@ const switch_rule switch_rules[] = {
     {"bin", &opt_bin, 1},  {"s19", &opt_s19, 1},     {"hex", &opt_hex, 1},
 };
 
+}  // namespace
+
 void reset_all_modules() {
   diag_reset();
   reader_reset();
@@ -95,6 +97,8 @@ void reset_all_modules() {
     *k.stream = nullptr;
   }
 }
+
+namespace {
 
 // Applies one switch argument (already without its leading "-" where it had one).
 void apply_switch(const char* arg) {

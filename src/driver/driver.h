@@ -51,6 +51,10 @@ inline constexpr const char* TALPO_VERSION = "1.00.01";
 // returns, so it can be called many times in one process.
 int talpo_main(int argc, char** argv);
 
+// Puts every module back into the state of a fresh process (talpo_main
+// does this on entry; unit tests call it to start from a clean slate).
+void reset_all_modules();
+
 // The name of the source file being read, as written on the command line.
 const char* current_source_name();
 
