@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "directives/cond.h"
 #include "directives/pseudo.h"
@@ -118,6 +120,10 @@ void read_command_line(int argc, char** argv) {
   for (int first = i; i < argc; ++i) apply_switch(i == first ? argv[i] + 1 : argv[i]);
 }
 
+struct file_closer {
+  void operator()(FILE* fp) const { std::fclose(fp); }
+};
+
 // Opens a source file for reading; a directory does not count as readable.
 FILE* open_source(const std::string& name) {
   FILE* fp = std::fopen(name.c_str(), "r");
@@ -136,18 +142,18 @@ void run_pass() {
   line_number = 0;
   for (file_index = 1; file_index <= file_count; ++file_index) {
     const std::string& name = source_files[file_index - 1];
-    FILE* fp = open_source(name);
+    // Closed however the file's assembly ends, a fatal error included.
+    const std::unique_ptr<FILE, file_closer> fp(open_source(name));
     if (!fp) {
       std::printf("as: can't open %s\n", name.c_str());
       count_error();
       continue;
     }
-    assemble_file(fp);
-    if (std::ferror(fp)) {
+    assemble_file(fp.get());
+    if (std::ferror(fp.get())) {
       std::printf("as: can't read %s\n", name.c_str());
       count_error();
     }
-    std::fclose(fp);
   }
 }
 
@@ -238,6 +244,9 @@ int talpo_main(int argc, char** argv) {
     status = run(argc, argv);
   } catch (const fatal_stop& stop) {
     status = stop.status;
+  } catch (const std::bad_alloc&) {
+    std::printf("Out of memory\n");
+    status = EXIT_FATAL;
   }
   status = close_all_files(status);
   std::fflush(stdout);
