@@ -1,0 +1,88 @@
+// Statement dispatch: labels, directives, instructions and the conditional gate.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "directives/cond.h"
+#include "driver/driver.h"
+#include "expr/symtab.h"
+#include "frontend/dispatch.h"
+#include "frontend/fields.h"
+#include "output/emit.h"
+
+namespace talpo {
+namespace {
+
+class Dispatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_all_modules();
+    pass_number = 1;
+    line_number = 7;
+    location_counter = 0x0300;
+  }
+  // Splits and dispatches one line; returns what it printed.
+  std::string statement(const char* line) {
+    std::strcpy(line_buffer, line);
+    testing::internal::CaptureStdout();
+    if (split_fields()) dispatch_statement();
+    return testing::internal::GetCapturedStdout();
+  }
+  void skip_block() {
+    cond_depth = 1;
+    cond_stack[1] = cond_level{0, 0, 1};
+  }
+  bool defined(const char* name) { return symbol_table.count(name) == 1; }
+};
+
+TEST_F(Dispatch, LoneLabelTakesTheLocationCounter) {
+  EXPECT_EQ(statement("start\n"), "");
+  EXPECT_EQ(statement("begin ; comment\n"), "");
+  EXPECT_EQ(symbol_table.at("start").value, 0x0300);
+  EXPECT_EQ(symbol_table.at("begin").value, 0x0300);
+  EXPECT_EQ(symbol_table.at("start").refs, std::vector<int32_t>{7});
+}
+
+TEST_F(Dispatch, InstructionDefinesItsLabelAndEmits) {
+  EXPECT_EQ(statement("here\tLDA #1\n"), "");
+  EXPECT_EQ(symbol_table.at("here").value, 0x0300);
+  EXPECT_EQ(location_counter, 0x0302);
+  EXPECT_EQ(stmt_address, 0x0300);
+}
+
+TEST_F(Dispatch, UnrecognisedMnemonicIsAnErrorAndItsLabelIsNotDefined) {
+  EXPECT_EQ(statement("bad\tfoo 1\n"), "bad\tfoo 1\n7: Unrecognized Mnemonic\n");
+  EXPECT_FALSE(defined("bad"));
+  EXPECT_EQ(location_counter, 0x0300);
+}
+
+TEST_F(Dispatch, SkippedBlockSkipsInstructionsButNotLoneLabelsOrUnknownMnemonics) {
+  skip_block();
+  EXPECT_EQ(statement("here\tlda #1\n"), "");
+  EXPECT_FALSE(defined("here"));
+  EXPECT_EQ(location_counter, 0x0300);
+
+  EXPECT_EQ(statement("alone\n"), "");
+  EXPECT_TRUE(defined("alone"));
+
+  EXPECT_EQ(statement("\tfoo 1\n"), "\tfoo 1\n7: Unrecognized Mnemonic\n");
+}
+
+TEST_F(Dispatch, CycleCountIsSeededOnlyWhenCycleCountsAreOn) {
+  statement("\tlda $1234\n");
+  EXPECT_EQ(stmt_cycles, 2);  // only the extra cycles of the absolute form
+  stmt_cycles = 0;
+  opt_cycles = 1;
+  statement("\tlda $1234\n");
+  EXPECT_EQ(stmt_cycles, 4);
+}
+
+TEST_F(Dispatch, DirectiveLineReachesTheDirectiveHandler) {
+  // Directives are recognised: no "Unrecognized Mnemonic", nothing emitted.
+  EXPECT_EQ(statement("\tFCB 1,2\n"), "");
+  EXPECT_EQ(statement("\t.byte 1\n"), "");
+}
+
+}  // namespace
+}  // namespace talpo

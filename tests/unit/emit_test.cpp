@@ -1,0 +1,161 @@
+// Object records: every byte of pass 2 reaches the S-record, HEX and binary
+// files in records of at most 16 consecutive bytes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "directives/pseudo.h"
+#include "driver/driver.h"
+#include "output/emit.h"
+
+namespace talpo {
+namespace {
+
+std::string contents(FILE* fp) {
+  std::fflush(fp);
+  std::rewind(fp);
+  std::string s;
+  for (int c; (c = std::fgetc(fp)) != EOF;) s += static_cast<char>(c);
+  return s;
+}
+
+class ObjectRecords : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_all_modules();
+    pass_number = 2;
+    opt_s19 = opt_hex = opt_bin = 1;
+    s19_file = std::tmpfile();
+    hex_file = std::tmpfile();
+    bin_file = std::tmpfile();
+  }
+  void TearDown() override {
+    for (FILE** f : {&s19_file, &hex_file, &bin_file}) {
+      std::fclose(*f);
+      *f = nullptr;
+    }
+  }
+  // Places the next bytes at `address`, as "org" does.
+  void origin(uint16_t address) {
+    location_counter = address;
+    flush_record();
+  }
+  void emit(const std::vector<uint16_t>& bytes) {
+    for (uint16_t b : bytes) emit_byte(b);
+  }
+  std::string s19() { return contents(s19_file); }
+  std::string hex() { return contents(hex_file); }
+  std::string bin() { return contents(bin_file); }
+};
+
+TEST_F(ObjectRecords, TwoBytesAt1000) {
+  origin(0x1000);
+  emit({0xA9, 0x01});
+  flush_record();
+  EXPECT_EQ(s19(), "S1051000A90140\n");
+  EXPECT_EQ(hex(), ":02100000A90144\n");
+  EXPECT_EQ(bin(), "\xA9\x01");
+}
+
+TEST_F(ObjectRecords, FiveBytesAtC000UseOnlyTheLowByteOfEachValue) {
+  origin(0xC000);
+  emit({0xA9, 0x01, 0x8D, 0x00, 0x02});
+  flush_record();
+  EXPECT_EQ(s19(), "S108C000A9018D0002FE\n");
+  EXPECT_EQ(hex(), ":05C00000A9018D000202\n");
+
+  // emit_word gives low byte first; values above 255 keep their low byte.
+  SetUp();
+  emit_word(0x1234);
+  emit_byte(0xFF41);
+  flush_record();
+  EXPECT_EQ(bin(), "\x34\x12\x41");
+}
+
+TEST_F(ObjectRecords, TwentyBytesMakeARecordOfSixteenAndOneOfFour) {
+  origin(0x1000);
+  for (int i = 0; i < 20; ++i) emit_byte(static_cast<uint16_t>(i));
+  flush_record();
+  EXPECT_EQ(s19(),
+            "S1131000000102030405060708090A0B0C0D0E0F64\n"
+            "S10710101011121392\n");
+  EXPECT_EQ(hex(),
+            ":10100000000102030405060708090A0B0C0D0E0F68\n"
+            ":041010001011121396\n");
+}
+
+TEST_F(ObjectRecords, ReservedStorageSplitsRecordsButNotTheBinaryImage) {
+  origin(0x1000);
+  emit({1, 2, 3});
+  location_counter = static_cast<uint16_t>(location_counter + 5);  // rmb 5
+  flush_record();
+  emit({4, 5});
+  flush_record();
+  EXPECT_EQ(s19(), "S1061000010203E3\nS10510080405D9\n");
+  EXPECT_EQ(hex(), ":03100000010203E7\n:021008000405DD\n");
+  EXPECT_EQ(bin(), std::string("\x01\x02\x03\x04\x05"));
+}
+
+TEST_F(ObjectRecords, NothingEmittedMeansNoDataRecord) {
+  origin(0x2000);
+  flush_record();
+  EXPECT_EQ(s19(), "");
+  EXPECT_EQ(hex(), "");
+  EXPECT_EQ(bin(), "");
+}
+
+TEST_F(ObjectRecords, EndRecords) {
+  write_end_records();
+  EXPECT_EQ(s19(), "S9030000FC\n");
+  EXPECT_EQ(hex(), ":00000001FF\n");
+
+  SetUp();
+  start_address = 0x1000;  // "end $1000"
+  write_end_records();
+  EXPECT_EQ(s19(), "S9030000FC\n");  // the S9 record never carries the start address
+  EXPECT_EQ(hex(), ":00100001EF\n");
+}
+
+TEST_F(ObjectRecords, SwitchOffOrMissingFileWritesNothing) {
+  opt_hex = 0;
+  std::fclose(bin_file);
+  bin_file = nullptr;  // "opt bin" met only in pass 2: no file was created
+  emit({0xEA});
+  flush_record();
+  write_end_records();
+  EXPECT_EQ(hex(), "");
+  EXPECT_EQ(s19(), "S1040000EA11\nS9030000FC\n");
+  bin_file = std::tmpfile();
+}
+
+TEST_F(ObjectRecords, LocationCounterWrapsAndTheRecordKeepsItsStartAddress) {
+  origin(0xFFFE);
+  emit({1, 2, 3});
+  EXPECT_EQ(location_counter, 0x0001);
+  flush_record();
+  EXPECT_EQ(s19(), "S106FFFE010203F6\n");
+}
+
+TEST(Emission, PassOneOnlyCounts) {
+  reset_all_modules();
+  pass_number = 1;
+  emit_byte(0xA9);
+  emit_word(0x1234);
+  EXPECT_EQ(location_counter, 3);
+  EXPECT_EQ(obj_count, 0);
+  EXPECT_EQ(list_count, 0);
+}
+
+TEST(Emission, ListingKeepsTheFirst132BytesOfAStatement) {
+  reset_all_modules();
+  pass_number = 2;
+  for (int i = 0; i < 200; ++i) emit_byte(static_cast<uint16_t>(i));
+  EXPECT_EQ(list_count, LIST_BYTES_MAX);
+  EXPECT_EQ(list_bytes[131], 131);
+  EXPECT_EQ(location_counter, 200);
+}
+
+}  // namespace
+}  // namespace talpo
