@@ -1,0 +1,4 @@
+; a.asm
+first	ldx #$02
+	jsr second
+	nop

@@ -1,0 +1,4 @@
+; b.asm
+second	dex
+	bne second
+	rts

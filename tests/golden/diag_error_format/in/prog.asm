@@ -1,0 +1,13 @@
+; line 1
+	nop
+	nop
+	nop
+	nop
+	nop
+	nop
+	nop
+	nop
+	nop
+	nop
+	foo 1
+	bar

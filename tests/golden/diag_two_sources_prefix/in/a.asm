@@ -1,0 +1,5 @@
+; a
+	nop
+	foo 1
+	nop
+	nop

@@ -1,0 +1,8 @@
+; b
+	nop
+	nop
+	nop
+	nop
+	nop
+	bar 2
+	nop

@@ -1,0 +1,5 @@
+; crlf
+start	lda #$01
+	bne start
+
+

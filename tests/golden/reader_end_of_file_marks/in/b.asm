@@ -1,0 +1,3 @@
+	inx
+ÿ	foo
+	foo

@@ -1,0 +1,3 @@
+	iny
+	dey	foo
+	foo
