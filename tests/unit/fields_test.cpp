@@ -1,0 +1,203 @@
+// Statement fields: the split of a line into label, mnemonic and operand, and
+// the character routines the scanners share.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frontend/fields.h"
+#include "macro/macro.h"
+#include "unit/fixture.h"
+
+namespace talpo {
+namespace {
+
+struct split_case {
+  const char* line;
+  uint16_t result;
+  const char* label;
+  const char* mnemonic;
+  const char* operand;
+};
+
+class Fields : public talpo_test::clean_state {
+ protected:
+  void check(const split_case& c) {
+    SCOPED_TRACE(testing::Message() << "line \"" << c.line << "\"");
+    talpo_test::set_line(c.line);
+    EXPECT_EQ(split_fields(), c.result);
+    if (c.result == 1) {
+      EXPECT_STREQ(label_field, c.label);
+      EXPECT_STREQ(mnemonic_field, c.mnemonic);
+      EXPECT_STREQ(operand_field, c.operand);
+    }
+  }
+};
+
+TEST_F(Fields, StatementsSplitIntoThreeFields) {
+  const split_case cases[] = {
+      // The copy stops at the blank that begins " ; load"; the blanks before it stay.
+      {"loop:   LDA  #16   ; load\n", 1, "loop", "lda", "#16  "},
+      {"loop\tlda\t#16\n", 1, "loop", "lda", "#16"},
+      {"\tLdA $10,X\n", 1, "", "lda", "$10,X"},
+      {"  nop\n", 1, "", "nop", ""},
+      // Only one colon is removed.
+      {"loop::\n", 1, "loop:", "", ""},
+      {"loop:\n", 1, "loop", "", ""},
+      {"alone\n", 1, "alone", "", ""},
+      // The operand keeps trailing blanks and blanks inside it.
+      {"\tlda #1   \n", 1, "", "lda", "#1   "},
+      {"\tfcc 'a b'\n", 1, "", "fcc", "'a b'"},
+      // A line of blanks only is a statement with three empty fields.
+      {"   \t \n", 1, "", "", ""},
+      {" \t ", 1, "", "", ""},
+  };
+  for (const split_case& c : cases) check(c);
+}
+
+TEST_F(Fields, CommentsEndTheOperandOnlyAfterABlankAndBeforeADelimiter) {
+  const split_case cases[] = {
+      // skip_blanks ate the blank before ";", so no comment is found.
+      {"\tnop ; wait\n", 1, "", "nop", "; wait"},
+      {"\tlda #1 ;note\n", 1, "", "lda", "#1 ;note"},
+      {"\tlda #1 ;;note\n", 1, "", "lda", "#1"},
+      {"\tlda #1 ; note\n", 1, "", "lda", "#1"},
+      {"\tlda #1\t; note\n", 1, "", "lda", "#1"},
+      {"\tlda #1\t;\tnote\n", 1, "", "lda", "#1"},
+      {"\tlda #1 ;\n", 1, "", "lda", "#1"},
+      {"\tlda #1 ;", 1, "", "lda", "#1"},
+      {"\tlda #1 ;,x\n", 1, "", "lda", "#1"},
+      {"\tlda #1 ;*\n", 1, "", "lda", "#1"},
+      {"\tlda #1;x\n", 1, "", "lda", "#1;x"},
+      // A word beginning with ";" in the mnemonic place is left for the dispatcher.
+      {"label ;comment\n", 1, "label", ";comme", ""},
+      {"  ; indented comment\n", 1, "", ";", "indented comment"},
+  };
+  for (const split_case& c : cases) check(c);
+}
+
+TEST_F(Fields, LinesThatAreNotStatements) {
+  const split_case cases[] = {
+      {"; a comment\n", 0, "", "", ""},
+      {";\n", 0, "", "", ""},
+      {"\n", 0, "", "", ""},
+      {"!mac 1,2\n", 0, "", "", ""},
+      {"!", 0, "", "", ""},
+  };
+  for (const split_case& c : cases) check(c);
+}
+
+TEST_F(Fields, LinesOfAnOpenMacroDefinitionAreNotStatements) {
+  defining = 1;
+  check({"loop\tlda #1\n", 0, "", "", ""});
+  check({"\tendm\n", 0, "", "", ""});
+  defining = 0;
+  check({"\tendm\n", 1, "", "endm", ""});
+}
+
+TEST_F(Fields, LineWithoutFinalNewlineSplitsAsIfItHadOne) {
+  const split_case cases[] = {
+      {"loop lda #1", 1, "loop", "lda", "#1"},
+      {"loop:", 1, "loop", "", ""},
+      {"\tnop", 1, "", "nop", ""},
+      {"\tnop ", 1, "", "nop", ""},
+      {"x", 1, "x", "", ""},
+  };
+  for (const split_case& c : cases) check(c);
+}
+
+TEST_F(Fields, DotLineSkipsItsFirstTwentyCharacters) {
+  const split_case cases[] = {
+      {".-------------------loop lda #1\n", 1, "loop", "lda", "#1"},
+      {".------------------ \tnop\n", 1, "", "nop", ""},
+      {".-------------------\n", 1, "", "", ""},
+      // Twenty characters or fewer leave nothing to scan: an empty statement.
+      {".------------------\n", 1, "", "", ""},
+      {".-------------------", 1, "", "", ""},
+      {".byte 1\n", 1, "", "", ""},
+      {".\n", 1, "", "", ""},
+      {".", 1, "", "", ""},
+  };
+  for (const split_case& c : cases) check(c);
+}
+
+TEST_F(Fields, LongWords) {
+  const split_case cases[] = {
+      // A label is kept whole however long it is.
+      {"a_label_of_thirty_chars_long_x nop\n", 1, "a_label_of_thirty_chars_long_x", "nop", ""},
+      {"exactly_twenty_two_chr:\tnop\n", 1, "exactly_twenty_two_chr", "nop", ""},
+      // A mnemonic word is cut to six characters; the rest of the word is dropped.
+      {"\tLDAXYZW #1\n", 1, "", "ldaxyz", "#1"},
+      {"\tnopnopnopnop\n", 1, "", "nopnop", ""},
+      {"\tabcdef 1\n", 1, "", "abcdef", "1"},
+  };
+  for (const split_case& c : cases) check(c);
+}
+
+TEST_F(Fields, ALongLineFillsTheOperandToTheEndOfTheBuffer) {
+  std::string line = "\tfcc '" + std::string(LINE_BUFFER_SIZE - 8, 'z') + "\n";
+  ASSERT_EQ(line.size(), static_cast<size_t>(LINE_BUFFER_SIZE - 1));
+  check({line.c_str(), 1, "", "fcc", line.substr(5, line.size() - 6).c_str()});
+}
+
+struct match_case {
+  const char* text;
+  const char* word;
+  int result;
+};
+
+TEST(MatchWord, WordMustEndAtAKeywordDelimiterOrTheEndOfText) {
+  const match_case cases[] = {
+      {",X", ",X", 1},
+      {",X+1", ",X", 1},
+      {",X)", ",X", 0},  // ")" is not a keyword delimiter
+      {",x", ",X", 0},   // case matters
+      {",", ",X", 0},    // text ends inside the word
+      {"", ",X", 0},
+      {",XY", ",X", 0},
+      {",X1", ",X", 0},
+      {",X(", ",X", 0},
+      {",X#", ",X", 0},
+      {",X/", ",X", 0},
+      {",X.", ",X", 0},
+      {"nol", "nol", 1},
+      {"nolist", "nol", 0},
+  };
+  for (const match_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "text \"" << c.text << "\" word \"" << c.word << "\"");
+    EXPECT_EQ(match_word(c.text, c.word), c.result);
+  }
+}
+
+TEST(MatchWord, EveryKeywordDelimiterEndsAWord) {
+  for (char d : std::string(" \t\n,+-];*")) {
+    const std::string text = std::string(",X") + d + "rest";
+    SCOPED_TRACE(testing::Message() << "delimiter code " << int{d});
+    EXPECT_EQ(match_word(text.c_str(), ",X"), 1);
+  }
+}
+
+TEST(CharacterRoutines, ToLowerFoldsOnlyCapitalLetters) {
+  const struct {
+    int in, out;
+  } cases[] = {
+      {'A', 'a'}, {'Z', 'z'}, {'M', 'm'}, {'a', 'a'}, {'z', 'z'}, {'@', '@'},
+      {'[', '['}, {'`', '`'}, {'{', '{'}, {'0', '0'}, {0xC1, 0xC1}, {0xE1, 0xE1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(to_lower(c.in), c.out) << "code " << c.in;
+}
+
+TEST(CharacterRoutines, BlanksAndSpaces) {
+  for (int c : {' ', '\t', '\n'}) EXPECT_EQ(is_space(c), 1) << "code " << c;
+  for (int c : {'\r', '\v', '\f', '\0', 'a', ';'}) EXPECT_EQ(is_space(c), 0) << "code " << c;
+
+  // skip_blanks passes spaces and tabs but stops at a newline.
+  const char* text = " \t \nx";
+  EXPECT_EQ(skip_blanks(text), text + 3);
+  const char* none = "x ";
+  EXPECT_EQ(skip_blanks(none), none);
+  const char* only = "  ";
+  EXPECT_EQ(skip_blanks(only), only + 2);
+}
+
+}  // namespace
+}  // namespace talpo

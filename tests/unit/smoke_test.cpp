@@ -1,5 +1,0 @@
-#include <gtest/gtest.h>
-
-#include "cpu6502/mnemonics.h"
-
-TEST(Smoke, FindsLda) { ASSERT_NE(talpo::find_mnemonic("lda"), nullptr); }

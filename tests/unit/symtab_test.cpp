@@ -1,0 +1,186 @@
+// Symbol table: definitions, redefinitions in both passes, lookups, the
+// definition record and the order of the walk.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/diag.h"
+#include "driver/driver.h"
+#include "expr/symtab.h"
+#include "unit/fixture.h"
+
+namespace talpo {
+namespace {
+
+class Symtab : public talpo_test::clean_state {
+ protected:
+  // Calls def_symbol on line `line` of the source, whose text is `text`;
+  // returns what it printed and stores its result in `result`.
+  std::string define(int32_t line, const char* text, const char* name, uint16_t value, uint16_t kind) {
+    line_number = line;
+    talpo_test::set_line(text);
+    return talpo_test::stdout_of([&] { result = def_symbol(name, value, kind); });
+  }
+  const symbol_entry& entry(const char* name) { return symbol_table.at(name); }
+
+  int result = -1;
+};
+
+TEST_F(Symtab, NameMustBeginWithALetterUnderscoreDotOrQuestionMark) {
+  for (const char* name : {"1abc", "9", "$x", "+x", "-a", "@x", "#a", "'a", "*", ":x", ""}) {
+    SCOPED_TRACE(testing::Message() << "name \"" << name << "\"");
+    EXPECT_EQ(define(7, "bad\tnop\n", name, 1, KIND_CONSTANT), "bad\tnop\n7: Illegal Symbol Name\n");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(symbol_table.count(name), 0u);
+  }
+  EXPECT_EQ(error_count, 11);
+
+  // Only the first character is tested.
+  for (const char* name : {"a", "Z", "_", ".", "?", "??0000", "a+b", "x:y", "_9$"}) {
+    SCOPED_TRACE(testing::Message() << "name \"" << name << "\"");
+    EXPECT_EQ(define(8, "ok\tnop\n", name, 0x1234, KIND_CONSTANT), "");
+    EXPECT_EQ(result, 1);
+    ASSERT_EQ(symbol_table.count(name), 1u);
+    EXPECT_EQ(entry(name).value, 0x1234);
+    EXPECT_EQ(entry(name).kind, KIND_CONSTANT);
+    EXPECT_EQ(entry(name).refs, std::vector<int32_t>{8});
+  }
+  EXPECT_EQ(error_count, 11);
+}
+
+TEST_F(Symtab, PassOneSecondConstantDefinitionIsRedefined) {
+  // The first definition a constant or a variable, the second a constant.
+  for (uint16_t first_kind : {KIND_CONSTANT, KIND_VARIABLE}) {
+    SCOPED_TRACE(testing::Message() << "first kind " << first_kind);
+    symtab_reset();
+    EXPECT_EQ(define(3, "x\tequ 1\n", "x", 1, first_kind), "");
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(define(5, "x\tnop\n", "x", 2, KIND_CONSTANT), "x\tnop\n5: Symbol Redefined\n");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(entry("x").value, 1);
+    EXPECT_EQ(entry("x").kind, first_kind);
+    EXPECT_EQ(entry("x").refs, std::vector<int32_t>{3});
+  }
+  // Even the same value is a redefinition in pass 1.
+  EXPECT_EQ(define(6, "x\tnop\n", "x", 1, KIND_CONSTANT), "x\tnop\n6: Symbol Redefined\n");
+  EXPECT_EQ(error_count, 3);
+}
+
+TEST_F(Symtab, SetOfAConstantIsRefusedInBothPasses) {
+  EXPECT_EQ(define(3, "k\tequ 1\n", "k", 1, KIND_CONSTANT), "");
+  EXPECT_EQ(define(4, "k\tset 2\n", "k", 2, KIND_VARIABLE),
+            "SYMBOL: k -- k\tset 2\n4: attempt to redefine EQU constant\n");
+  EXPECT_EQ(result, 0);
+
+  pass_number = 2;
+  EXPECT_EQ(define(4, "k\tset 2\n", "k", 2, KIND_VARIABLE),
+            "SYMBOL: k -- k\tset 2\n4: attempt to redefine EQU constant\n");
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(entry("k").value, 1);
+  EXPECT_EQ(entry("k").kind, KIND_CONSTANT);
+  EXPECT_EQ(entry("k").refs, std::vector<int32_t>{3});
+  EXPECT_EQ(error_count, 2);
+}
+
+TEST_F(Symtab, SetOfAVariableUpdatesItSilentlyInBothPasses) {
+  EXPECT_EQ(define(3, "v\tset 1\n", "v", 1, KIND_VARIABLE), "");
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(define(40, "v\tset 2\n", "v", 2, KIND_VARIABLE), "");
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(entry("v").value, 2);
+
+  pass_number = 2;
+  EXPECT_EQ(define(3, "v\tset 1\n", "v", 1, KIND_VARIABLE), "");
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(entry("v").value, 1);
+  EXPECT_EQ(entry("v").kind, KIND_VARIABLE);
+  // One record, for the definition that entered it.
+  EXPECT_EQ(entry("v").refs, std::vector<int32_t>{3});
+  EXPECT_EQ(error_count, 0);
+}
+
+TEST_F(Symtab, PassTwoConfirmsTheValueOrReportsAPhasingError) {
+  EXPECT_EQ(define(3, "lab\tnop\n", "lab", 0x0300, KIND_CONSTANT), "");
+  EXPECT_EQ(define(4, "var\tset 9\n", "var", 9, KIND_VARIABLE), "");
+
+  pass_number = 2;
+  EXPECT_EQ(define(3, "lab\tnop\n", "lab", 0x0300, KIND_CONSTANT), "");
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(define(3, "lab\tnop\n", "lab", 0x0302, KIND_CONSTANT), "lab\tnop\n3: Phasing Error\n");
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(entry("lab").value, 0x0300);
+
+  // The entry's kind is not looked at: a constant definition of a variable is
+  // compared like any other.
+  EXPECT_EQ(define(5, "var\tnop\n", "var", 9, KIND_CONSTANT), "");
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(define(5, "var\tnop\n", "var", 8, KIND_CONSTANT), "var\tnop\n5: Phasing Error\n");
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(entry("var").value, 9);
+  EXPECT_EQ(entry("var").kind, KIND_VARIABLE);
+
+  EXPECT_EQ(entry("lab").refs, std::vector<int32_t>{3});
+  EXPECT_EQ(error_count, 2);
+}
+
+TEST_F(Symtab, PassTwoNewNameIsReportedAndThenEntered) {
+  pass_number = 2;
+  EXPECT_EQ(define(17, "late\tnop\n", "late", 0x0456, KIND_CONSTANT),
+            "late -- late\tnop\n17: symbol Undefined on pass 2\n");
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(error_count, 1);
+  ASSERT_EQ(symbol_table.count("late"), 1u);
+  EXPECT_EQ(entry("late").value, 0x0456);
+  EXPECT_EQ(entry("late").refs, std::vector<int32_t>{17});
+
+  // From then on it is an ordinary entry.
+  EXPECT_EQ(define(17, "late\tnop\n", "late", 0x0456, KIND_CONSTANT), "");
+  EXPECT_EQ(result, 1);
+}
+
+TEST_F(Symtab, FindSymbolReportsAMissingNameOnlyInPassTwo) {
+  define(2, "here\tnop\n", "here", 0x0200, KIND_CONSTANT);
+  talpo_test::set_line("\tjmp there\n");
+  line_number = 9;
+  symbol_entry* found = nullptr;
+  EXPECT_EQ(talpo_test::stdout_of([&] { found = find_symbol("there"); }), "");
+  EXPECT_EQ(found, nullptr);
+  EXPECT_EQ(find_symbol("here"), &symbol_table.at("here"));
+  EXPECT_EQ(find_symbol("here")->value, 0x0200);
+
+  pass_number = 2;
+  EXPECT_EQ(talpo_test::stdout_of([&] { found = find_symbol("there"); }),
+            "there -- \tjmp there\n9: symbol Undefined on pass 2\n");
+  EXPECT_EQ(found, nullptr);
+  EXPECT_EQ(error_count, 1);
+  EXPECT_EQ(talpo_test::stdout_of([&] { found = find_symbol("here"); }), "");
+  EXPECT_EQ(found, &symbol_table.at("here"));
+  // A lookup by itself records no use.
+  EXPECT_EQ(found->refs, std::vector<int32_t>{2});
+}
+
+TEST_F(Symtab, NamesAreCaseSensitive) {
+  EXPECT_EQ(define(1, "Loop\tnop\n", "Loop", 1, KIND_CONSTANT), "");
+  EXPECT_EQ(define(2, "loop\tnop\n", "loop", 2, KIND_CONSTANT), "");
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(find_symbol("Loop")->value, 1);
+  EXPECT_EQ(find_symbol("loop")->value, 2);
+  EXPECT_EQ(find_symbol("LOOP"), nullptr);
+  EXPECT_EQ(find_symbol("Loo"), nullptr);
+  EXPECT_EQ(find_symbol("Loops"), nullptr);
+}
+
+TEST_F(Symtab, WalkIsInAscendingByteOrderOfTheNames) {
+  for (const char* name : {"a", "abc", "_", "a\xC1", "A", "?x", "B", ".x", "ab", "a~", "Z9", "??0000"})
+    ASSERT_EQ(define(1, "\n", name, 0, KIND_CONSTANT), "") << name;
+  std::vector<std::string> walk;
+  for (const auto& [name, sym] : symbol_table) walk.push_back(name);
+  // A proper prefix comes before the longer name; bytes above 127 come last.
+  const std::vector<std::string> expected = {".x", "??0000", "?x", "A",   "B",  "Z9",
+                                             "_",  "a",      "ab", "abc", "a~", "a\xC1"};
+  EXPECT_EQ(walk, expected);
+}
+
+}  // namespace
+}  // namespace talpo
