@@ -21,7 +21,9 @@ namespace talpo_test {
 namespace {
 
 // One instruction. `ref` is in 64tass syntax; the xa65 text is `xa` when it
-// is given, otherwise `ref` with "@w " (force 16 bits) turned into "!".
+// is given, otherwise `ref` with "@w " (force 16 bits) turned into "!". xa65
+// never picks zero page for a name defined further on unless "`" asks it to,
+// and it refuses "`" on stx/sty indexed, which have no absolute form there.
 struct row {
   std::string talpo;
   std::string ref;
@@ -86,6 +88,11 @@ std::map<std::string, long> read_labels(const std::string& text) {
 
 std::string marker(size_t i) { return "row" + std::to_string(i); }
 
+std::string ref_text(const reference& ref, const row& r) {
+  if (ref.program != "xa") return r.ref;
+  return r.xa.empty() ? replace_all(r.ref, "@w ", "!") : r.xa;
+}
+
 // "\tlda" or "\tlda $12"; a row line with a label is written out whole.
 std::string op(const std::string& mnemonic, const std::string& operand) {
   return "\t" + mnemonic + (operand.empty() ? "" : " " + operand);
@@ -126,10 +133,7 @@ assembled assemble_with(const reference& ref, const std::vector<row>& rows) {
   scratch_dir dir;
   const bool xa = ref.program == "xa";
   std::string src = xa ? "\t*=0\n" : "\t* = 0\n";
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const row& r = rows[i];
-    src += marker(i) + "\n" + (xa ? (r.xa.empty() ? replace_all(r.ref, "@w ", "!") : r.xa) : r.ref) + "\n";
-  }
+  for (size_t i = 0; i < rows.size(); ++i) src += marker(i) + "\n" + ref_text(ref, rows[i]) + "\n";
   dir.write("ref.s", src);
   const run_result r =
       xa ? run_program(dir.path(), "xa", {"-o", "ref.bin", "-l", "ref.lab", "ref.s"})
@@ -151,14 +155,16 @@ void compare_rows(const reference& ref, const std::vector<row>& rows, const std:
     ASSERT_NE(at, theirs.labels.end()) << ref.program << " label file lacks " << marker(i);
     const long start = at->second;
     const auto next = theirs.labels.find(marker(i + 1));
-    const long end = next == theirs.labels.end() ? static_cast<long>(theirs.image.size()) : next->second;
+    const long size = static_cast<long>(theirs.image.size());
+    const long end = next == theirs.labels.end() ? size : next->second;
     ASSERT_LE(start, end);
+    ASSERT_LE(end, size);
     const std::string want = theirs.image.substr(start, end - start);
     const std::string got = start < static_cast<long>(mine.size()) ? mine.substr(start, end - start) : "";
     if (got != want) {
       ++failures;
       ADD_FAILURE() << "at " << hex_address(start) << " talpo «" << rows[i].talpo << "» gives "
-                    << hex_bytes(got) << ", " << ref.program << " «" << rows[i].ref << "» gives "
+                    << hex_bytes(got) << ", " << ref.program << " «" << ref_text(ref, rows[i]) << "» gives "
                     << hex_bytes(want);
     }
   }
@@ -263,7 +269,8 @@ void add_opcode_table(std::vector<row>& rows) {
             {">$12,x", "@w $12,x"}});
   add_form(rows, "sty", {{"$00,x", "$00,x"}, {"$ff,X", "$ff,x"}});
   add_form(rows, "ldx stx", {{"$00,y", "$00,y"}, {"$ff,Y", "$ff,y"}});
-  add_form(rows, "ldx", {{"$100,y", "$100,y"}, {"$ffff,Y", "$ffff,y"}, {"-1,y", "$ffff,y"}, {">$12,y", "@w $12,y"}});
+  add_form(rows, "ldx",
+           {{"$100,y", "$100,y"}, {"$ffff,Y", "$ffff,y"}, {"-1,y", "$ffff,y"}, {">$12,y", "@w $12,y"}});
   // No zero page,Y here: a small value still gives absolute,Y.
   add_form(rows, alu + " sta",
            {{"$00,y", "@w $00,y"},
@@ -293,8 +300,8 @@ TEST(CrossCheck, EveryOpcodeAndOperandForm) {
 
   // The table must keep covering every documented opcode: collect the first
   // byte of each row as the reference assembles it.
-  const reference ref = installed_references().front();
-  const assembled theirs = assemble_with(ref, rows);
+  if (HasFailure()) return;
+  const assembled theirs = assemble_with(installed_references().front(), rows);
   std::set<unsigned char> opcodes;
   for (size_t i = 0; i < rows.size(); ++i)
     opcodes.insert(static_cast<unsigned char>(theirs.image.at(theirs.labels.at(marker(i)))));
@@ -311,7 +318,8 @@ TEST(CrossCheck, BranchOffsets) {
   rows.push_back({"back\tnop", "back\tnop"});
   for (int i = 0; i < 125; ++i) rows.push_back({"\tnop", "\tnop"});
   rows.push_back({"\tbpl back", "\tbpl back"});
-  add_form(rows, "bcc bcs beq bmi bne bpl bvc bvs", {{"*", "*"}, {"*+2", "*+2"}, {"*-126", "*-126"}, {"*+129", "*+129"}});
+  add_form(rows, "bcc bcs beq bmi bne bpl bvc bvs",
+           {{"*", "*"}, {"*+2", "*+2"}, {"*-126", "*-126"}, {"*+129", "*+129"}});
   rows.push_back({"self\tbvc self", "self\tbvc self"});
   rows.push_back({"\tbeq next", "\tbeq next"});
   rows.push_back({"next\tbcs next-126", "next\tbcs next-126"});
