@@ -1,0 +1,11 @@
+	lda $12,xy
+	lda $1234,xy
+	inc $12),x
+	ldx $12,yy
+	lda $12,yz
+	lda ($12,x
+	sta ($12,X
+	lda ($12,y
+	lda ($12),yes
+	jmp ($1234
+	lda $12,x;

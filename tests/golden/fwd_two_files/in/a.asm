@@ -1,0 +1,2 @@
+	lda later
+	rts

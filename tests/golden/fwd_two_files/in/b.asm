@@ -1,0 +1,2 @@
+	sta later,x
+later	rts
