@@ -172,6 +172,29 @@ TEST(OutputFiles, ReadOnlyWorkingDirectoryIsFatal) {
   EXPECT_EQ(entries(dir.path()), std::set<std::string>{"prog.asm"});
 }
 
+TEST(OutputFiles, NeverReplacesASourceFile) {
+  struct row {
+    std::vector<std::string> args;
+    const char* source;  // the argument whose file an output would replace
+    const char* message;
+  };
+  const row rows[] = {
+      // The first source names the outputs: "prog.lst" gives prog.lst itself.
+      {{"prog.lst"}, "prog.lst", "Can't create list file: prog.lst is a source file\n"},
+      {{"a.asm", "a.sym"}, "a.sym", "Can't create symbol file: a.sym is a source file\n"},
+      {{"a.asm", "./a.s19", "-s19"}, "./a.s19", "Can't create object file: a.s19 is a source file\n"},
+  };
+  for (const row& c : rows) {
+    scratch_dir dir;
+    for (const std::string& a : c.args)
+      if (a[0] != '-') dir.write(a, "\tnop\n");
+    const run_result r = run_talpo(dir.path(), c.args);
+    EXPECT_EQ(r.status, 255) << c.source;
+    EXPECT_EQ(tail(r.out, std::string(c.message).size()), c.message) << c.source;
+    EXPECT_EQ(dir.read(c.source), "\tnop\n") << c.source;
+  }
+}
+
 TEST(SourceFiles, UnreadableSourceIsAnError) {
   if (running_as_root()) GTEST_SKIP() << "root ignores file permissions";
   scratch_dir dir;
