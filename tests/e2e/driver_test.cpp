@@ -61,6 +61,23 @@ std::string tail(const std::string& s, size_t n) { return s.size() < n ? s : s.s
 
 bool running_as_root() { return geteuid() == 0; }
 
+// Permission checks do not bind root: as root, run talpo as "nobody" instead.
+// Returns false when that is not possible here.
+bool can_run_unprivileged() { return !running_as_root() || have_program("setpriv"); }
+
+run_result run_talpo_unprivileged(const fs::path& cwd, const std::vector<std::string>& args) {
+  if (!running_as_root()) return run_talpo(cwd, args);
+  // The build tree may be out of nobody's reach: run a copy from a scratch directory.
+  static const scratch_dir bin_dir;
+  const fs::path copy = bin_dir.path() / "talpo";
+  if (!fs::exists(copy)) fs::copy_file(TALPO_BINARY, copy);
+  fs::permissions(bin_dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+  std::vector<std::string> wrapped = {"--reuid=65534", "--regid=65534", "--clear-groups", copy.string()};
+  wrapped.insert(wrapped.end(), args.begin(), args.end());
+  return run_program(cwd, "setpriv", wrapped);
+}
+
 // ---- Command line
 
 TEST(CommandLine, NoSourceNamedPrintsUsageAndCreatesNoFile) {
@@ -160,12 +177,12 @@ TEST(OutputFiles, TempFileThatCannotBeCreatedIsFatal) {
 }
 
 TEST(OutputFiles, ReadOnlyWorkingDirectoryIsFatal) {
-  if (running_as_root()) GTEST_SKIP() << "root ignores directory permissions";
+  if (!can_run_unprivileged()) GTEST_SKIP() << "root ignores permissions; install setpriv with: apt-get install util-linux";
   scratch_dir dir;
   dir.write("prog.asm", demo);
   fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-  const run_result r = run_talpo(dir.path(), {"prog.asm"});
+  const run_result r = run_talpo_unprivileged(dir.path(), {"prog.asm"});
   fs::permissions(dir.path(), fs::perms::owner_all, fs::perm_options::add);
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.out, banner + "Can't create temp file\n");
@@ -196,11 +213,12 @@ TEST(OutputFiles, NeverReplacesASourceFile) {
 }
 
 TEST(SourceFiles, UnreadableSourceIsAnError) {
-  if (running_as_root()) GTEST_SKIP() << "root ignores file permissions";
+  if (!can_run_unprivileged()) GTEST_SKIP() << "root ignores permissions; install setpriv with: apt-get install util-linux";
   scratch_dir dir;
   dir.write("a.asm", demo);
   fs::permissions(dir.write("locked.asm", demo), fs::perms::none);
-  const run_result r = run_talpo(dir.path(), {"a.asm", "locked.asm", "-s19"});
+  fs::permissions(dir.path(), fs::perms::all);  // the unprivileged run writes its files here
+  const run_result r = run_talpo_unprivileged(dir.path(), {"a.asm", "locked.asm", "-s19"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, banner + "Pass 1\nas: can't open locked.asm\n");
   EXPECT_FALSE(dir.exists("a.lst"));
