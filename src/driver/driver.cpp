@@ -72,35 +72,6 @@ const switch_rule switch_rules[] = {
     {"bin", &opt_bin, 1},  {"s19", &opt_s19, 1},     {"hex", &opt_hex, 1},
 };
 
-}  // namespace
-
-void reset_all_modules() {
-  diag_reset();
-  reader_reset();
-  fields_reset();
-  dispatch_reset();
-  eval_reset();
-  fwd_reset();
-  symtab_reset();
-  emit_reset();
-  listing_reset();
-  cond_reset();
-  pseudo_reset();
-  macro_reset();
-
-  opt_list = opt_cycles = opt_symbols = opt_xref = opt_bin = opt_s19 = opt_hex = 0;
-  source_files.clear();
-  file_count = file_index = 0;
-  pass_number = 1;
-  line_number = 0;
-  end_seen = 0;
-  for (const output_kind& k : output_kinds) {
-    k.name->clear();
-    *k.stream = nullptr;
-  }
-}
-
-namespace {
 
 // Applies one switch argument (already without its leading "-" where it had one).
 void apply_switch(const char* arg) {
@@ -236,6 +207,32 @@ int run(int argc, char** argv) {
 }
 
 }  // namespace
+
+void reset_all_modules() {
+  diag_reset();
+  reader_reset();
+  fields_reset();
+  dispatch_reset();
+  eval_reset();
+  fwd_reset();
+  symtab_reset();
+  emit_reset();
+  listing_reset();
+  cond_reset();
+  pseudo_reset();
+  macro_reset();
+
+  opt_list = opt_cycles = opt_symbols = opt_xref = opt_bin = opt_s19 = opt_hex = 0;
+  source_files.clear();
+  file_count = file_index = 0;
+  pass_number = 1;
+  line_number = 0;
+  end_seen = 0;
+  for (const output_kind& k : output_kinds) {
+    k.name->clear();
+    *k.stream = nullptr;
+  }
+}
 
 int talpo_main(int argc, char** argv) {
   reset_all_modules();
