@@ -281,10 +281,9 @@ std::string output_base_name(const std::string& arg) {
   return dot == std::string::npos ? arg : arg.substr(0, dot);
 }
 
+// The error count and the location counter start at 0 from reset_all_modules.
 void init_assembly(const char* first_arg) {
   init_labelctr();
-  error_count = 0;
-  location_counter = 0;
   pass_number = 1;
   opt_list = 1;
   opt_cycles = 0;
@@ -293,7 +292,7 @@ void init_assembly(const char* first_arg) {
   opt_bin = 0;
   opt_s19 = 0;
   opt_hex = 0;
-  no_list = 0;
+  listing_new_line();
   const std::string base = output_base_name(first_arg);
   for (const output_kind& k : output_kinds) *k.name = base;
   fwd_create();
@@ -302,7 +301,7 @@ void init_assembly(const char* first_arg) {
 void reset_pass() {
   init_labelctr();
   emit_reset_pass();
-  no_list = 0;
+  listing_new_line();
   fwd_rewind();
 }
 
@@ -323,12 +322,11 @@ void assemble_file(FILE* fp) {
   while (!end_seen) {
     if (!getline(line_buffer)) break;
     if (line_number < INT32_MAX) ++line_number;
-    show_address = 0;
-    no_list = 0;
+    listing_new_line();
     if (split_fields()) dispatch_statement();
     if (pass_number == 2 && opt_list == 1 && !no_list) list_line();
-    list_count = 0;
-    stmt_cycles = 0;
+    end_statement_bytes();
+    end_statement();
   }
   flush_record();
 }

@@ -42,6 +42,8 @@ void dispatch_statement() {
   do_op(entry->opcode, entry->mode_mask);
 }
 
+void end_statement() { stmt_cycles = 0; }
+
 void dispatch_reset() {
   stmt_address = 0;
   stmt_cycles = 0;

@@ -11,11 +11,14 @@ namespace talpo {
 extern uint16_t stmt_address;
 
 // Cycle count of the current instruction: seeded here from the mnemonic row
-// when cycle counts are on, raised by do_op, cleared by the driver after each line.
+// when cycle counts are on, raised by do_op, cleared by end_statement after each line.
 extern int16_t stmt_cycles;
 
 // Handles the statement that split_fields has just split.
 void dispatch_statement();
+
+// Clears the cycle count of the line just listed.
+void end_statement();
 
 // Back to the state of a fresh process.
 void dispatch_reset();

@@ -96,6 +96,8 @@ void write_end_records() {
   }
 }
 
+void end_statement_bytes() { list_count = 0; }
+
 void emit_reset_pass() {
   location_counter = 0;
   obj_count = 0;

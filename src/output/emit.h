@@ -16,8 +16,8 @@ extern uint16_t location_counter;
 extern uint16_t obj_bytes[OBJ_RECORD_MAX];
 extern uint16_t obj_count;
 extern uint16_t obj_address;
-// Bytes of the current statement for its listing line (pass 2) and their count;
-// the driver clears the count after every line.
+// Bytes of the current statement for its listing line (pass 2) and their
+// count, cleared by end_statement_bytes after every line.
 extern uint16_t list_bytes[LIST_BYTES_MAX];
 extern uint16_t list_count;
 
@@ -43,6 +43,9 @@ void put_bin_byte(uint16_t value);
 
 inline uint16_t lo_byte(uint16_t v) { return v & 0xFF; }
 inline uint16_t hi_byte(uint16_t v) { return (v >> 8) & 0xFF; }
+
+// Forgets the listing bytes of the statement just listed.
+void end_statement_bytes();
 
 // Starts pass 2: no pending record, no listing bytes, location counter 0.
 void emit_reset_pass();

@@ -45,9 +45,11 @@ void list_line() {
   std::fputc('\n', out);
 }
 
-void listing_reset() {
+void listing_new_line() {
   show_address = 0;
   no_list = 0;
 }
+
+void listing_reset() { listing_new_line(); }
 
 }  // namespace talpo

@@ -6,9 +6,12 @@
 
 namespace talpo {
 
-// Per-line flags, cleared by the driver before each line and set by directives.
+// Per-line flags, cleared by listing_new_line before each line and set by directives.
 extern uint16_t show_address;  // show stmt_address although no byte was emitted
 extern uint16_t no_list;       // do not list this line
+
+// Clears the per-line flags; the driver calls it before each line.
+void listing_new_line();
 
 // Writes the listing line of the current statement to lst_file, if it exists.
 void list_line();
