@@ -5,7 +5,7 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 EXAMPLE := examples/demo.asm
 RUNDIR  := $(BUILD)/example
 
-.PHONY: all build run test test-sanitize bench clean
+.PHONY: all build run test test-sanitize bench fuzz clean
 
 all: build
 
@@ -35,5 +35,15 @@ test-sanitize:
 bench: build
 	bench/run.sh $(BUILD)/talpo
 
+# Fuzzes the whole assembler in-process for FUZZ_SECONDS (clang and libFuzzer).
+FUZZ_SECONDS ?= 60
+fuzz:
+	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTALPO_FUZZ=ON -DTALPO_SANITIZE=ON -DTALPO_TESTS=OFF
+	cmake --build build-fuzz --target talpo_fuzz
+	mkdir -p build-fuzz/corpus
+	cp tests/programs/*.asm examples/*.asm build-fuzz/corpus/
+	for f in tests/golden/*/in/*.asm; do cp "$$f" "build-fuzz/corpus/$$(echo $$f | tr / _)"; done
+	build-fuzz/talpo_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -artifact_prefix=$(CURDIR)/build-fuzz/ $(CURDIR)/build-fuzz/corpus
+
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize build-fuzz
