@@ -43,7 +43,8 @@ fuzz:
 	mkdir -p build-fuzz/corpus
 	cp tests/programs/*.asm examples/*.asm build-fuzz/corpus/
 	for f in tests/golden/*/in/*.asm; do cp "$$f" "build-fuzz/corpus/$$(echo $$f | tr / _)"; done
-	build-fuzz/talpo_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -artifact_prefix=$(CURDIR)/build-fuzz/ $(CURDIR)/build-fuzz/corpus
+	mkdir -p build-fuzz/work
+	TALPO_FUZZ_DIR=$(CURDIR)/build-fuzz/work build-fuzz/talpo_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -artifact_prefix=$(CURDIR)/build-fuzz/ $(CURDIR)/build-fuzz/corpus
 
 clean:
 	rm -rf build build-sanitize build-fuzz

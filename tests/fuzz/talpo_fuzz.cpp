@@ -11,10 +11,13 @@
 
 namespace {
 
-// Runs in a private scratch directory, with the console thrown away.
+// Runs in TALPO_FUZZ_DIR (make fuzz sets it inside build-fuzz/) or in a new
+// scratch directory, with the console thrown away.
 bool prepare() {
-  char dir[] = "/tmp/talpo-fuzz-XXXXXX";
-  if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
+  char scratch[] = "/tmp/talpo-fuzz-XXXXXX";
+  const char* dir = std::getenv("TALPO_FUZZ_DIR");
+  if (!dir) dir = mkdtemp(scratch);
+  if (!dir || chdir(dir) != 0) std::abort();
   if (!std::freopen("/dev/null", "w", stdout)) std::abort();
   return true;
 }
