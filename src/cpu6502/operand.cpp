@@ -1,5 +1,7 @@
 #include "cpu6502/operand.h"
 
+#include <cstring>
+
 #include "driver/diag.h"
 #include "driver/driver.h"
 #include "expr/eval.h"
@@ -43,15 +45,9 @@ constexpr suffix_rule SUFFIX_Y = {",Y", ",y", "Missing ',Y'"};
 constexpr suffix_rule SUFFIX_INDX = {",X)", ",x)", "Missing ',X)'"};
 constexpr suffix_rule SUFFIX_INDY = {"),Y", "),y", "Missing '),Y'"};
 
-int length(const char* s) {
-  int n = 0;
-  while (s[n]) ++n;
-  return n;
-}
-
 void check_suffix(const suffix_rule& rule) {
   if (match_word(scan_ptr, rule.upper) || match_word(scan_ptr, rule.lower))
-    scan_ptr += length(rule.upper);
+    scan_ptr += std::strlen(rule.upper);
   else
     asm_error(rule.missing);
 }

@@ -56,14 +56,9 @@ static const char* skip_word(const char* p) {
   return p;
 }
 
-static const char* skip_space_tab(const char* p) {
-  while (*p == ' ' || *p == '\t') ++p;
-  return p;
-}
-
 // "!" word, blanks, macro name, arguments: starts the macro if one is defined.
 static void invoke_macro(const char* text) {
-  const char* p = skip_space_tab(skip_word(text));
+  const char* p = skip_blanks(skip_word(text));
   defn* d = find_defn(p);
   if (d && init_actvfunc(d) == 0) parse_list(activation_args(), skip_word(p));
 }
