@@ -1,8 +1,8 @@
 #include "cpu6502/do65.h"
 
 #include "cpu6502/operand.h"
-#include "driver/diag.h"
-#include "frontend/dispatch.h"
+#include "base/diag.h"
+#include "base/state.h"
 
 namespace talpo {
 
@@ -103,7 +103,7 @@ void encode(const class_form& form, uint16_t opcode) {
   uint16_t mode = form.mode;
   parse_operand(opcode, mode);
   if (mode == form.mode) {
-    stmt_cycles = static_cast<int16_t>(stmt_cycles + form.cycles);
+    add_stmt_cycles(form.cycles);
     return;
   }
   // The value did not fit in zero page; parse_operand emitted nothing.
@@ -113,7 +113,7 @@ void encode(const class_form& form, uint16_t opcode) {
   }
   opcode |= form.abs_bits;
   parse_operand(opcode, mode);
-  stmt_cycles = static_cast<int16_t>(stmt_cycles + form.abs_cycles);
+  add_stmt_cycles(form.abs_cycles);
 }
 
 }  // namespace

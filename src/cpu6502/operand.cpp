@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "driver/diag.h"
-#include "driver/driver.h"
+#include "base/diag.h"
+#include "base/state.h"
 #include "expr/eval.h"
-#include "frontend/fields.h"
+#include "base/chars.h"
 #include "output/emit.h"
 
 namespace talpo {
@@ -47,7 +47,7 @@ constexpr suffix_rule SUFFIX_INDY = {"),Y", "),y", "Missing '),Y'"};
 
 void check_suffix(const suffix_rule& rule) {
   if (match_word(scan_ptr, rule.upper) || match_word(scan_ptr, rule.lower))
-    scan_ptr += std::strlen(rule.upper);
+    set_scan_ptr(scan_ptr + std::strlen(rule.upper));
   else
     asm_error(rule.missing);
 }
@@ -69,7 +69,7 @@ void parse_zero_page(uint16_t& opcode, uint16_t& mode) {
   const char* start = scan_ptr;
   eval_expr();
   if (!fits_zero_page()) {
-    scan_ptr = start;
+    set_scan_ptr(start);
     if (mode == MODE_ZP) value_ready = 1;  // indexed forms evaluate again
     mode = absolute_counterpart(mode);
     opcode &= static_cast<uint16_t>(~OPCODE_FORM_BITS);
@@ -102,13 +102,13 @@ void parse_relative(uint16_t opcode) {
 }
 
 void parse_indirect(uint16_t opcode, uint16_t mode) {
-  ++scan_ptr;  // the "("
+  set_scan_ptr(scan_ptr + 1);  // the "("
   emit_byte(opcode);
   eval_expr();
   if (mode == MODE_IND) {
     emit_word(expr_value);
     if (*scan_ptr == ')')
-      ++scan_ptr;
+      set_scan_ptr(scan_ptr + 1);
     else
       asm_error("Missing ')'");
     return;
@@ -126,7 +126,7 @@ void parse_operand(uint16_t& opcode, uint16_t& mode) {
       emit_byte(opcode);
       break;
     case MODE_IMM:
-      ++scan_ptr;  // the "#"
+      set_scan_ptr(scan_ptr + 1);  // the "#"
       emit_byte(opcode);
       eval_expr();
       emit_byte(lo_byte(expr_value));

@@ -25,13 +25,8 @@ constexpr uint16_t PSEUDO_ELSE = 14;  // .else else
 constexpr uint16_t PSEUDO_ENDIF = 15; // .endc endif
 constexpr uint16_t PSEUDO_SET = 16;   // set
 
-// Execution start address, set by the operand of "end"; the HEX end record carries it.
-extern uint16_t start_address;
-
 // Carries out the directive with the given code for the current statement.
 void do_pseudo(uint16_t code);
 
-// Back to the state of a fresh process.
-void pseudo_reset();
 
 }  // namespace talpo

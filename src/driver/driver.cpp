@@ -1,15 +1,19 @@
 #include "driver/driver.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <memory>
+#include <cstdio>
 #include <new>
+#include <vector>
 
+#include "base/chars.h"
+#include "base/diag.h"
+#include "base/state.h"
 #include "directives/cond.h"
 #include "directives/pseudo.h"
-#include "driver/diag.h"
 #include "expr/eval.h"
 #include "expr/fwdref.h"
 #include "expr/symfile.h"
@@ -22,21 +26,6 @@
 #include "output/listing.h"
 
 namespace talpo {
-
-uint16_t opt_list, opt_cycles, opt_symbols, opt_xref, opt_bin, opt_s19, opt_hex;
-std::vector<std::string> source_files;
-int file_count = 0;
-int file_index = 0;
-uint16_t pass_number = 1;
-int32_t line_number = 0;
-uint16_t end_seen = 0;
-std::string name_s19, name_hex, name_bin, name_lst, name_sym, name_crf;
-FILE* s19_file = nullptr;
-FILE* hex_file = nullptr;
-FILE* bin_file = nullptr;
-FILE* lst_file = nullptr;
-FILE* sym_file = nullptr;
-FILE* crf_file = nullptr;
 
 namespace {
 
@@ -72,13 +61,18 @@ const switch_rule switch_rules[] = {
     {"bin", &opt_bin, 1},  {"s19", &opt_s19, 1},     {"hex", &opt_hex, 1},
 };
 
+// The bytes of every source file, read once in pass 1; pass 2 assembles the
+// same bytes, so a pipe, a FIFO or a file rewritten during the run gives the
+// program that pass 1 saw. A file that could not be read has no entry.
+std::vector<std::string> source_text;
+std::vector<bool> source_read;
 
 // Applies one switch argument (already without its leading "-" where it had one).
 void apply_switch(const char* arg) {
   std::string name(arg);
   for (char& c : name) c = static_cast<char>(to_lower(static_cast<unsigned char>(c)));
   for (const switch_rule& rule : switch_rules) {
-    if (name == rule.name) *rule.option = rule.value;
+    if (name == rule.name) set_option(*rule.option, rule.value);
   }
 }
 
@@ -91,40 +85,56 @@ void read_command_line(int argc, char** argv) {
   for (int first = i; i < argc; ++i) apply_switch(i == first ? argv[i] + 1 : argv[i]);
 }
 
-struct file_closer {
-  void operator()(FILE* fp) const { std::fclose(fp); }
-};
+enum read_outcome { READ_OK, READ_CANT_OPEN, READ_FAILED };
 
-// Opens a source file for reading; a directory does not count as readable.
-FILE* open_source(const std::string& name) {
-  FILE* fp = std::fopen(name.c_str(), "r");
-  if (!fp) return nullptr;
-  struct stat st;
-  if (fstat(fileno(fp), &st) != 0 || S_ISDIR(st.st_mode)) {
-    std::fclose(fp);
-    return nullptr;
+// Reads a whole source file into `bytes`; a directory does not count as readable.
+read_outcome read_source(const std::string& name, std::string& bytes) {
+  int fd;
+  while ((fd = open(name.c_str(), O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
   }
-  return fp;
+  if (fd < 0) return READ_CANT_OPEN;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return READ_CANT_OPEN;
+  }
+  if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  char chunk[1 << 16];
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n > 0) {
+      bytes.append(chunk, static_cast<size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      close(fd);
+      return READ_FAILED;
+    }
+  }
+  close(fd);
+  return READ_OK;
 }
 
-// One pass over every source file. A file that cannot be opened or read is
-// an error: its code would be missing from the output.
+// Pass 1 reads each source file at its turn; one that cannot be opened or
+// read is an error, since its code would be missing from the output.
+void load_source(size_t i) {
+  const std::string& name = source_files[i];
+  const read_outcome r = read_source(name, source_text[i]);
+  source_read[i] = r == READ_OK;
+  if (r == READ_OK) return;
+  std::printf(r == READ_CANT_OPEN ? "as: can't open %s\n" : "as: can't read %s\n", name.c_str());
+  count_error();
+}
+
+// One pass over every source file; pass 2 assembles the bytes of pass 1.
 void run_pass() {
   line_number = 0;
+  source_text.resize(source_files.size());
+  source_read.resize(source_files.size());
   for (file_index = 1; file_index <= file_count; ++file_index) {
-    const std::string& name = source_files[file_index - 1];
-    // Closed however the file's assembly ends, a fatal error included.
-    const std::unique_ptr<FILE, file_closer> fp(open_source(name));
-    if (!fp) {
-      std::printf("as: can't open %s\n", name.c_str());
-      count_error();
-      continue;
-    }
-    assemble_file(fp.get());
-    if (std::ferror(fp.get())) {
-      std::printf("as: can't read %s\n", name.c_str());
-      count_error();
-    }
+    const size_t i = static_cast<size_t>(file_index - 1);
+    if (pass_number == 1) load_source(i);
+    if (source_read[i]) assemble_file(source_text[i]);
   }
 }
 
@@ -134,8 +144,7 @@ bool same_file(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
-// Creating an output file over a source file would destroy the source
-// before pass 2 reads it.
+// Creating an output file over a source file would destroy the source.
 void refuse_overwriting_source(const std::string& output, const char* create_failed) {
   for (const std::string& src : source_files) {
     if (same_file(output, src)) {
@@ -145,40 +154,13 @@ void refuse_overwriting_source(const std::string& output, const char* create_fai
   }
 }
 
-// Flushes and closes `fp`; reports a write error naming the file.
-bool close_checked(FILE*& fp, const std::string& name) {
-  if (!fp) return true;
-  bool ok = !std::ferror(fp);
-  errno = 0;
-  if (std::fflush(fp) != 0) ok = false;
-  int err = errno;
-  if (std::fclose(fp) != 0) {
-    ok = false;
-    if (!err) err = errno;
-  }
-  fp = nullptr;
-  if (!ok) {
-    if (err)
-      std::printf("Can't write %s: %s\n", name.c_str(), std::strerror(err));
-    else
-      std::printf("Can't write %s\n", name.c_str());
-  }
-  return ok;
-}
-
 // Closes every file of the run; a write error turns the status into 255 so
 // that a truncated file is never reported as success.
 int close_all_files(int status) {
   bool ok = true;
-  for (const output_kind& k : output_kinds) ok &= close_checked(*k.stream, *k.name);
-  if (!close_fnfile()) {
-    std::printf("Can't write temp file %s\n", FNFILE_NAME);
-    ok = false;
-  }
-  if (!fwd_close()) {  // last: releases the lock that serialises runs in one directory
-    std::printf("Can't write temp file %s\n", FWD_FILE_NAME);
-    ok = false;
-  }
+  for (const output_kind& k : output_kinds) ok &= close_checked(*k.stream, k.name->c_str());
+  ok &= close_fnfile();
+  ok &= fwd_close();  // last: releases the lock that serialises runs in one directory
   return ok ? status : EXIT_FATAL;
 }
 
@@ -209,29 +191,18 @@ int run(int argc, char** argv) {
 }  // namespace
 
 void reset_all_modules() {
+  state_reset();
   diag_reset();
   reader_reset();
-  fields_reset();
-  dispatch_reset();
   eval_reset();
   fwd_reset();
   symtab_reset();
   emit_reset();
   listing_reset();
   cond_reset();
-  pseudo_reset();
   macro_reset();
-
-  opt_list = opt_cycles = opt_symbols = opt_xref = opt_bin = opt_s19 = opt_hex = 0;
-  source_files.clear();
-  file_count = file_index = 0;
-  pass_number = 1;
-  line_number = 0;
-  end_seen = 0;
-  for (const output_kind& k : output_kinds) {
-    k.name->clear();
-    *k.stream = nullptr;
-  }
+  source_text.clear();
+  source_read.clear();
 }
 
 int talpo_main(int argc, char** argv) {
@@ -248,11 +219,6 @@ int talpo_main(int argc, char** argv) {
   status = close_all_files(status);
   std::fflush(stdout);
   return status;
-}
-
-const char* current_source_name() {
-  if (file_index < 1 || file_index > file_count) return "";
-  return source_files[file_index - 1].c_str();
 }
 
 void print_banner() { std::printf("\nCross-assembler, 6502 microprocessor  v%s\n", TALPO_VERSION); }
@@ -285,13 +251,13 @@ std::string output_base_name(const std::string& arg) {
 void init_assembly(const char* first_arg) {
   init_labelctr();
   pass_number = 1;
-  opt_list = 1;
-  opt_cycles = 0;
-  opt_symbols = 1;
-  opt_xref = 0;
-  opt_bin = 0;
-  opt_s19 = 0;
-  opt_hex = 0;
+  set_option(opt_list, 1);
+  set_option(opt_cycles, 0);
+  set_option(opt_symbols, 1);
+  set_option(opt_xref, 0);
+  set_option(opt_bin, 0);
+  set_option(opt_s19, 0);
+  set_option(opt_hex, 0);
   listing_new_line();
   const std::string base = output_base_name(first_arg);
   for (const output_kind& k : output_kinds) *k.name = base;
@@ -315,10 +281,10 @@ void open_outputs() {
   }
 }
 
-void assemble_file(FILE* fp) {
+void assemble_file(std::string_view bytes) {
   std::printf("Pass %d\n", pass_number);
-  end_seen = 0;
-  reader_set_source(fp);
+  set_end_seen(0);
+  reader_set_source(bytes);
   while (!end_seen) {
     if (!getline(line_buffer)) break;
     if (line_number < INT32_MAX) ++line_number;
@@ -326,7 +292,7 @@ void assemble_file(FILE* fp) {
     if (split_fields()) dispatch_statement();
     if (pass_number == 2 && opt_list == 1 && !no_list) list_line();
     end_statement_bytes();
-    end_statement();
+    set_stmt_cycles(0);
   }
   flush_record();
 }

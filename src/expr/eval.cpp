@@ -2,11 +2,11 @@
 
 #include <string_view>
 
-#include "driver/diag.h"
-#include "driver/driver.h"
+#include "base/chars.h"
+#include "base/diag.h"
+#include "base/state.h"
 #include "expr/fwdref.h"
 #include "expr/symtab.h"
-#include "frontend/dispatch.h"
 
 namespace talpo {
 
@@ -14,6 +14,8 @@ const char* scan_ptr = "";
 uint16_t expr_value = 0;
 uint16_t zp_hint = 0;
 uint16_t abs_forced = 0;
+
+void set_scan_ptr(const char* p) { scan_ptr = p; }
 
 namespace {
 

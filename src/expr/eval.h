@@ -9,6 +9,9 @@ namespace talpo {
 // Scan position in the operand text. The dispatcher sets it to the start of
 // operand_field; the evaluator and its callers advance it.
 extern const char* scan_ptr;
+// Moves the scan position (the dispatcher to the operand, the operand
+// scanners past the characters they consume).
+void set_scan_ptr(const char* p);
 // Result of the last expression.
 extern uint16_t expr_value;
 // The last expression began with "<": forward references do not force absolute.

@@ -5,9 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
-#include "driver/diag.h"
-#include "driver/driver.h"
+#include "base/diag.h"
+#include "base/state.h"
 
 namespace talpo {
 
@@ -73,8 +74,10 @@ void fwd_write() {
 
 void fwd_rewind() {
   // A lost record would silently change an instruction's size in pass 2.
-  if (std::fflush(fwd_file) != 0 || std::ferror(fwd_file))
-    fatal_error("Can't write temp file tztztz00.Fwd");
+  if (std::fflush(fwd_file) != 0 || std::ferror(fwd_file)) {
+    fwd_close();  // reports the failure, once
+    throw fatal_stop{EXIT_FATAL};
+  }
   std::rewind(fwd_file);
   fwd_pending = fwd_position{};
   fwd_next();
@@ -85,13 +88,7 @@ void fwd_next() {
   fwd_pending = read_record(next) ? next : fwd_position{};
 }
 
-bool fwd_close() {
-  if (!fwd_file) return true;
-  bool ok = !std::ferror(fwd_file);
-  if (std::fclose(fwd_file) != 0) ok = false;
-  fwd_file = nullptr;
-  return ok;
-}
+bool fwd_close() { return close_checked(fwd_file, (std::string("temp file ") + FWD_FILE_NAME).c_str()); }
 
 void fwd_reset() {
   fwd_file = nullptr;

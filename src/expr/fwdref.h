@@ -33,14 +33,15 @@ void fwd_create();
 // Appends the record of the current statement (file_index, line_number).
 void fwd_write();
 
-// Before pass 2: checks that the records were written, goes back to the start
-// and loads the first record into fwd_pending.
+// Before pass 2: checks that the records were written (a failure is reported
+// once and is fatal), goes back to the start and loads the first record.
 void fwd_rewind();
 
 // Loads the next record into fwd_pending, or (0, 0) at the end of the file.
 void fwd_next();
 
-// Closes the file and releases the lock; false if a write had failed.
+// Closes the file and releases the lock; false, after "Can't write temp
+// file tztztz00.Fwd: REASON", if a write had failed.
 bool fwd_close();
 
 // Back to the state of a fresh process (the file must be closed).

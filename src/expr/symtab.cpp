@@ -3,16 +3,13 @@
 #include <cstdio>
 #include <new>
 
-#include "driver/diag.h"
-#include "driver/driver.h"
+#include "base/chars.h"
+#include "base/diag.h"
+#include "base/state.h"
 
 namespace talpo {
 
 std::map<std::string, symbol_entry, std::less<>> symbol_table;
-
-bool is_name_start(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '.'; }
-
-bool is_name_char(int c) { return is_name_start(c) || (c >= '0' && c <= '9') || c == '$'; }
 
 symbol_entry* find_symbol(std::string_view name) {
   const auto it = symbol_table.find(name);

@@ -37,11 +37,6 @@ symbol_entry* find_symbol(std::string_view name);
 // Appends a use on `line` to the symbol's cross-reference records.
 void add_xref(symbol_entry& sym, int32_t line);
 
-// A letter, "_" or ".".
-bool is_name_start(int c);
-// A name start, a digit or "$".
-bool is_name_char(int c);
-
 // Empties the table.
 void symtab_reset();
 

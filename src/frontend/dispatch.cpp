@@ -1,24 +1,20 @@
 #include "frontend/dispatch.h"
 
+#include "base/diag.h"
+#include "base/state.h"
 #include "cpu6502/do65.h"
 #include "cpu6502/mnemonics.h"
 #include "directives/cond.h"
 #include "directives/pseudo.h"
-#include "driver/diag.h"
-#include "driver/driver.h"
 #include "expr/eval.h"
 #include "expr/symtab.h"
-#include "frontend/fields.h"
 #include "output/emit.h"
 
 namespace talpo {
 
-uint16_t stmt_address = 0;
-int16_t stmt_cycles = 0;
-
 void dispatch_statement() {
-  stmt_address = location_counter;
-  scan_ptr = operand_field;
+  set_stmt_address(location_counter);
+  set_scan_ptr(operand_field);
 
   // A label alone on its line is defined even inside a skipped block.
   if (mnemonic_field[0] == '\0' || mnemonic_field[0] == ';') {
@@ -38,15 +34,8 @@ void dispatch_statement() {
   if (!cond_assembling()) return;
 
   if (label_field[0]) def_symbol(label_field, location_counter, KIND_CONSTANT);
-  if (opt_cycles == 1) stmt_cycles = entry->cycles;
+  if (opt_cycles == 1) set_stmt_cycles(entry->cycles);
   do_op(entry->opcode, entry->mode_mask);
-}
-
-void end_statement() { stmt_cycles = 0; }
-
-void dispatch_reset() {
-  stmt_address = 0;
-  stmt_cycles = 0;
 }
 
 }  // namespace talpo

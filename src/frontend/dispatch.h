@@ -2,25 +2,11 @@
 // directive handler or the instruction encoder.
 #pragma once
 
-#include <cstdint>
-
 namespace talpo {
 
-// location_counter at the start of the statement: the value of "*" and the
-// address the listing shows. "org", "equ", "set" and "end" overwrite it.
-extern uint16_t stmt_address;
-
-// Cycle count of the current instruction: seeded here from the mnemonic row
-// when cycle counts are on, raised by do_op, cleared by end_statement after each line.
-extern int16_t stmt_cycles;
-
-// Handles the statement that split_fields has just split.
+// Handles the statement that split_fields has just split: sets stmt_address,
+// defines a lone label, sends a directive to do_pseudo and an assembled
+// instruction (with its label) to do_op; reports an unknown mnemonic.
 void dispatch_statement();
-
-// Clears the cycle count of the line just listed.
-void end_statement();
-
-// Back to the state of a fresh process.
-void dispatch_reset();
 
 }  // namespace talpo

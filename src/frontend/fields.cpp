@@ -1,43 +1,13 @@
 #include "frontend/fields.h"
 
+#include "base/chars.h"
+#include "base/state.h"
 #include "macro/macro.h"
 
 namespace talpo {
 
-char line_buffer[LINE_BUFFER_SIZE];
-char label_field[LINE_BUFFER_SIZE + 1];
-char mnemonic_field[MNEMONIC_CHARS + 1];
-char operand_field[LINE_BUFFER_SIZE + 1];
-
 // A line that begins with "." has its first 20 characters skipped.
 constexpr int DOT_LINE_SKIP = 20;
-
-int is_space(int c) { return c == ' ' || c == '\t' || c == '\n'; }
-
-const char* skip_blanks(const char* p) {
-  while (*p == ' ' || *p == '\t') ++p;
-  return p;
-}
-
-int to_lower(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
-
-static bool is_keyword_delimiter(char c) {
-  switch (c) {
-    case ' ': case '\t': case '\n': case ',': case '+': case '-': case ']': case ';': case '*':
-      return true;
-    default:
-      return false;
-  }
-}
-
-int match_word(const char* text, const char* word) {
-  while (*text && *word && *text == *word) {
-    ++text;
-    ++word;
-  }
-  if (*word) return 0;
-  return *text == '\0' || is_keyword_delimiter(*text);
-}
 
 // The operand ends at the newline or where a blank is followed by ";" and a delimiter.
 static bool operand_ends_at(const char* p) {
@@ -73,10 +43,6 @@ uint16_t split_fields() {
   while (!operand_ends_at(p)) operand_field[n++] = *p++;
   operand_field[n] = '\0';
   return 1;
-}
-
-void fields_reset() {
-  line_buffer[0] = label_field[0] = mnemonic_field[0] = operand_field[0] = '\0';
 }
 
 }  // namespace talpo

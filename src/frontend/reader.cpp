@@ -2,58 +2,32 @@
 
 #include <cstring>
 
-#include "driver/diag.h"
-#include "driver/driver.h"
-#include "frontend/fields.h"
+#include "base/chars.h"
+#include "base/diag.h"
+#include "base/state.h"
 #include "macro/macro.h"
 
 namespace talpo {
 
-text_stream src_file;
+text_cursor src_file;
 char fnline[FNLINE_SIZE];
-uint16_t firstpass = 1;
 
 // The macro-body file is created by the first call of getline in a run.
 static bool fnfile_pending = true;
 
-void reader_set_source(FILE* fp) { src_file = text_stream{fp, false}; }
-
-bool read_text_line(text_stream& s, char* buf, int size) {
-  int n = 0;
-  if (s.fp && !s.ended) {
-    while (n < size - 1) {
-      int c = getc_unlocked(s.fp);
-      if (c == EOF) break;
-      if (c == '\r') continue;
-      if (c == 0x1A) {
-        s.ended = true;
-        break;
-      }
-      buf[n++] = static_cast<char>(c);
-      if (c == '\n') break;
-    }
-  }
-  buf[n] = '\0';
-  return n > 0;
-}
+void reader_set_source(std::string_view bytes) { src_file = text_begin(bytes); }
 
 char* fetch(char* buf) {
   while (actvdepth > 0) {
-    if (!read_text_line(fnfile, buf, FNLINE_SIZE)) {
+    if (!read_body_line(buf, FNLINE_SIZE)) {
       sys_error("fetch():  fnfile returned NULL.");
       return buf;
     }
     if (buf[0] != 3) return buf;
     end_function();  // a body's terminator line is never delivered
   }
-  read_text_line(src_file, buf, FNLINE_SIZE);
+  read_line_piece(src_file, buf, FNLINE_SIZE);
   return buf;
-}
-
-// A word of the macro syntax: bytes from 0x21 to 0x7F.
-static const char* skip_word(const char* p) {
-  while (static_cast<unsigned char>(*p) >= 0x21 && static_cast<unsigned char>(*p) <= 0x7F) ++p;
-  return p;
 }
 
 // "!" word, blanks, macro name, arguments: starts the macro if one is defined.
@@ -86,9 +60,8 @@ char* getline(char* buf) {
 }
 
 void reader_reset() {
-  src_file = text_stream{};
+  src_file = text_cursor{};
   fnline[0] = '\0';
-  firstpass = 1;
   fnfile_pending = true;
 }
 

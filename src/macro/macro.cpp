@@ -1,27 +1,29 @@
 #include "macro/macro.h"
 
 #include <cstdio>
+#include <string>
+
+#include "base/diag.h"
 
 namespace talpo {
 
 uint16_t defining = 0;
 int actvdepth = 0;
-text_stream fnfile;
+FILE* fnfile = nullptr;
 
 // Macro definitions and their expansion are not built yet: the body file is
 // created as every run does, no definition is ever recorded, and no macro runs.
 
 int open_fnfile() {
-  fnfile = text_stream{std::fopen(FNFILE_NAME, "w+"), false};
-  return fnfile.fp ? 0 : 1;
+  fnfile = std::fopen(FNFILE_NAME, "w+");
+  return fnfile ? 0 : 1;
 }
 
-bool close_fnfile() {
-  if (!fnfile.fp) return true;
-  bool ok = !std::ferror(fnfile.fp);
-  if (std::fclose(fnfile.fp) != 0) ok = false;
-  fnfile.fp = nullptr;
-  return ok;
+bool close_fnfile() { return close_checked(fnfile, (std::string("temp file ") + FNFILE_NAME).c_str()); }
+
+bool read_body_line(char* buf, int) {
+  buf[0] = '\0';
+  return false;
 }
 
 char* expand_line(char* line) { return line; }
@@ -49,7 +51,7 @@ void init_labelctr() {}
 void macro_reset() {
   defining = 0;
   actvdepth = 0;
-  fnfile = text_stream{};
+  fnfile = nullptr;
 }
 
 }  // namespace talpo

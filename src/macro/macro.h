@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "frontend/reader.h"
+#include <cstdio>
 
 namespace talpo {
 
@@ -21,16 +21,20 @@ struct defn;  // one stored definition
 extern uint16_t defining;
 // Number of macro bodies running now; 0 means that the source file is read.
 extern int actvdepth;
-// The macro-body file.
-extern text_stream fnfile;
+// The macro-body file "tztztztz.aux".
+extern FILE* fnfile;
 
 inline constexpr const char* FNFILE_NAME = "tztztztz.aux";
 
 // Creates or empties the macro-body file; 0 on success.
 int open_fnfile();
 
-// Closes the macro-body file; false if a write to it had failed.
+// Closes the macro-body file; false, after a message, if a write to it had failed.
 bool close_fnfile();
+
+// Reads the next line piece of the running body into `buf` (at most size-1
+// characters, up to and including a newline); false when nothing was read.
+bool read_body_line(char* buf, int size);
 
 // The line itself while no body runs, else its expansion.
 char* expand_line(char* line);

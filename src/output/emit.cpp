@@ -1,7 +1,6 @@
 #include "output/emit.h"
 
-#include "directives/pseudo.h"
-#include "driver/driver.h"
+#include "base/state.h"
 
 namespace talpo {
 
@@ -11,6 +10,7 @@ uint16_t obj_count = 0;
 uint16_t obj_address = 0;
 uint16_t list_bytes[LIST_BYTES_MAX];
 uint16_t list_count = 0;
+uint16_t start_address = 0;
 
 namespace {
 
@@ -96,6 +96,14 @@ void write_end_records() {
   }
 }
 
+void set_location_counter(uint16_t value) { location_counter = value; }
+
+void advance_location_counter(uint16_t count) {
+  location_counter = static_cast<uint16_t>(location_counter + count);
+}
+
+void set_start_address(uint16_t value) { start_address = value; }
+
 void end_statement_bytes() { list_count = 0; }
 
 void emit_reset_pass() {
@@ -107,6 +115,7 @@ void emit_reset_pass() {
 void emit_reset() {
   emit_reset_pass();
   obj_address = 0;
+  start_address = 0;
 }
 
 }  // namespace talpo

@@ -20,6 +20,18 @@ extern uint16_t obj_address;
 // count, cleared by end_statement_bytes after every line.
 extern uint16_t list_bytes[LIST_BYTES_MAX];
 extern uint16_t list_count;
+// Execution start address, set by the operand of "end" (0 until then, never
+// reset); the Intel HEX end record carries it.
+extern uint16_t start_address;
+
+// Moves location_counter to `value` ("org").
+void set_location_counter(uint16_t value);
+
+// Advances location_counter by `count` bytes without emitting, wrapping ("rmb").
+void advance_location_counter(uint16_t count);
+
+// Sets start_address ("end" with an operand).
+void set_start_address(uint16_t value);
 
 // Emits the low 8 bits of `value` at location_counter and advances it; in
 // pass 1 it only advances.

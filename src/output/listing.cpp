@@ -2,9 +2,7 @@
 
 #include <cstdio>
 
-#include "driver/driver.h"
-#include "frontend/dispatch.h"
-#include "frontend/fields.h"
+#include "base/state.h"
 #include "output/emit.h"
 
 namespace talpo {
@@ -44,6 +42,10 @@ void list_line() {
   }
   std::fputc('\n', out);
 }
+
+void set_show_address(uint16_t value) { show_address = value; }
+
+void set_no_list() { no_list = 1; }
 
 void listing_new_line() {
   show_address = 0;

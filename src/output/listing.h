@@ -10,6 +10,12 @@ namespace talpo {
 extern uint16_t show_address;  // show stmt_address although no byte was emitted
 extern uint16_t no_list;       // do not list this line
 
+// Sets or clears show_address for the current line (directives).
+void set_show_address(uint16_t value);
+
+// Keeps the current line out of the listing ("page").
+void set_no_list();
+
 // Clears the per-line flags; the driver calls it before each line.
 void listing_new_line();
 

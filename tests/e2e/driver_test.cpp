@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/state.h"
 #include "driver/driver.h"
 #include "support/run.h"
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/state.h"
 #include "driver/driver.h"
 
 namespace {

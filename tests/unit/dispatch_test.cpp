@@ -5,9 +5,11 @@
 #include <string>
 
 #include "directives/cond.h"
+#include "base/state.h"
 #include "driver/driver.h"
 #include "expr/symtab.h"
 #include "frontend/dispatch.h"
+#include "base/chars.h"
 #include "frontend/fields.h"
 #include "output/emit.h"
 

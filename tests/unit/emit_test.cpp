@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "directives/pseudo.h"
+#include "base/state.h"
 #include "driver/driver.h"
 #include "output/emit.h"
 

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "expr/eval.h"
 #include "expr/fwdref.h"
 #include "expr/symtab.h"
+#include "base/state.h"
 #include "frontend/dispatch.h"
 #include "unit/fixture.h"
 

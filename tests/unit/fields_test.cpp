@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/chars.h"
+#include "base/state.h"
 #include "frontend/fields.h"
 #include "macro/macro.h"
 #include "unit/fixture.h"

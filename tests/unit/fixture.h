@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <string>
 
+#include "base/state.h"
 #include "driver/driver.h"
 #include "expr/fwdref.h"
+#include "base/chars.h"
 #include "frontend/fields.h"
 #include "support/run.h"
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/state.h"
 #include "driver/driver.h"
 #include "expr/fwdref.h"
 #include "unit/fixture.h"

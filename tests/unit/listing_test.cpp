@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/state.h"
 #include "driver/driver.h"
 #include "frontend/dispatch.h"
+#include "base/chars.h"
 #include "frontend/fields.h"
 #include "output/emit.h"
 #include "output/listing.h"

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/diag.h"
+#include "base/diag.h"
+#include "base/state.h"
 #include "driver/driver.h"
 #include "expr/symtab.h"
 #include "unit/fixture.h"

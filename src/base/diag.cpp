@@ -1,9 +1,9 @@
-#include "driver/diag.h"
+#include "base/diag.h"
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 
-#include "driver/driver.h"
-#include "frontend/fields.h"
+#include "base/state.h"
 
 namespace talpo {
 
@@ -44,6 +44,26 @@ void count_error() {
 }
 
 int error_status() { return error_count > EXIT_MAX_ERRORS ? EXIT_MAX_ERRORS : error_count; }
+
+bool close_checked(FILE*& fp, const char* what) {
+  if (!fp) return true;
+  bool ok = !std::ferror(fp);
+  errno = 0;
+  if (std::fflush(fp) != 0) ok = false;
+  int err = errno;
+  if (std::fclose(fp) != 0) {
+    ok = false;
+    if (!err) err = errno;
+  }
+  fp = nullptr;
+  if (!ok) {
+    if (err)
+      std::printf("Can't write %s: %s\n", what, std::strerror(err));
+    else
+      std::printf("Can't write %s\n", what);
+  }
+  return ok;
+}
 
 void diag_reset() { error_count = 0; }
 

@@ -1,8 +1,10 @@
 // Diagnostics: the five reporting routines through which every message of the
-// assembler passes, and the error count that becomes the exit status.
+// assembler passes, the error count that becomes the exit status, and the
+// checked close of a written file.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 namespace talpo {
 
@@ -42,6 +44,11 @@ void count_error();
 
 // The exit status for the errors counted: their number, at most 254.
 int error_status();
+
+// Flushes and closes `fp`, if open, and sets it to null. A write error at any
+// time on the stream is reported once, as "Can't write WHAT: REASON" (the
+// reason when it is known); returns false then.
+bool close_checked(FILE*& fp, const char* what);
 
 // Back to the state of a fresh process.
 void diag_reset();

@@ -1,0 +1,24 @@
+// Text read the way a text-mode stream of the classic systems read it, from
+// bytes held in memory: line pieces of a bounded size, carriage returns
+// dropped, and the byte 0x1A ending the text for good.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace talpo {
+
+struct text_cursor {
+  const char* cur = nullptr;  // next byte to read
+  const char* end = nullptr;  // one past the last byte
+  bool ended = false;         // a 0x1A byte has been read
+};
+
+// A cursor at the start of `bytes`, which must outlive it.
+text_cursor text_begin(std::string_view bytes);
+
+// Reads one line piece into `buf`: at most size-1 characters, up to and
+// including a newline. Returns false, with `buf` empty, when nothing was read.
+bool read_line_piece(text_cursor& t, char* buf, int size);
+
+}  // namespace talpo
