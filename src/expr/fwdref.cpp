@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/diag.h"
+#include "base/files.h"
 #include "base/state.h"
 
 namespace talpo {
@@ -50,7 +51,7 @@ bool read_record(fwd_position& pos) {
 void fwd_create() {
   // Lock before emptying: a second run in this directory waits here until the
   // first one has finished with both temporary files.
-  const int fd = open(FWD_FILE_NAME, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = open_temp_fd(FWD_FILE_NAME);
   if (fd < 0) fatal_error("Can't create temp file");
   int locked;
   while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {

@@ -1,9 +1,12 @@
 #include "macro/macro.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
 #include "base/diag.h"
+#include "base/files.h"
 
 namespace talpo {
 
@@ -15,8 +18,14 @@ FILE* fnfile = nullptr;
 // created as every run does, no definition is ever recorded, and no macro runs.
 
 int open_fnfile() {
-  fnfile = std::fopen(FNFILE_NAME, "w+");
-  return fnfile ? 0 : 1;
+  // Emptied only once it is known to be a regular file of our own.
+  const int fd = open_temp_fd(FNFILE_NAME);
+  if (fd < 0) return 1;
+  if (ftruncate(fd, 0) != 0 || !(fnfile = fdopen(fd, "w+"))) {
+    close(fd);
+    return 1;
+  }
+  return 0;
 }
 
 bool close_fnfile() { return close_checked(fnfile, (std::string("temp file ") + FNFILE_NAME).c_str()); }
