@@ -164,7 +164,28 @@ int close_all_files(int status) {
   return ok ? status : EXIT_FATAL;
 }
 
+// The two conventional flags, honoured only as the whole first argument:
+// "--version" prints one line that scripts can read; "--help" is the usage
+// text as a success. Returns the exit status, or -1 for any other argument.
+int conventional_flag(const char* arg) {
+  const std::string_view flag(arg);
+  if (flag == "--version") {
+    std::printf("talpo %s\n", TALPO_VERSION);
+    return 0;
+  }
+  if (flag == "--help") {
+    print_banner();
+    print_usage();
+    return 0;
+  }
+  return -1;
+}
+
 int run(int argc, char** argv) {
+  if (argc >= 2) {
+    const int status = conventional_flag(argv[1]);
+    if (status >= 0) return status;
+  }
   print_banner();
   // A first argument that is a switch names no source file.
   if (argc < 2 || argv[1][0] == '-') {
