@@ -24,6 +24,10 @@ run: build
 	@cd $(RUNDIR) && for f in demo.lst demo.s19 demo.hex demo.sym demo.crf; do \
 	  if [ -f $$f ]; then echo "==> $(RUNDIR)/$$f"; cat $$f; fi; done
 	@if [ -f $(RUNDIR)/demo.bin ]; then echo "==> $(RUNDIR)/demo.bin"; od -A x -t x1z $(RUNDIR)/demo.bin; fi
+	@# examples/squares.asm assembles into a complete sim65 program.
+	@cp examples/squares.asm $(RUNDIR)/ && cd $(RUNDIR) && ../talpo squares.asm -nol bin >/dev/null; \
+	  if ! command -v sim65 >/dev/null; then echo "sim65 not found (apt-get install cc65): squares.bin not run"; \
+	  else echo "==> sim65 $(RUNDIR)/squares.bin"; sim65 squares.bin; fi
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
