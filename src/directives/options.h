@@ -9,6 +9,8 @@ namespace talpo {
 // The number the next page header shows: 2 at the start of a run, raised by
 // each header written.
 extern uint16_t page_number;
+// Besides, for each switch with a file, whether "opt" has already reported
+// that its file was not created (once per run; kept inside options.cpp).
 
 // "opt": the first keyword of the table that begins the operand sets or clears
 // one option switch; none draws "Unrecognized OPT". A switch turned on in
