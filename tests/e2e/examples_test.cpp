@@ -60,6 +60,23 @@ TEST(Examples, SquaresPrintsItsTableInSim65) {
             "7 x 7 = 49\n8 x 8 = 64\n9 x 9 = 81\n10 x 10 = 100\n11 x 11 = 121\n12 x 12 = 144\n");
 }
 
+// The way from the S-record file to the simulator: srec_cat turns the records
+// into the memory image from the header's address on, which sim65 runs.
+TEST(Examples, SquaresLoadedFromItsSRecordsRunsInSim65) {
+  if (!have_program("sim65")) GTEST_SKIP() << "sim65 not found; install with: apt-get install cc65";
+  if (!have_program("srec_cat")) GTEST_SKIP() << "srec_cat not found; install with: apt-get install srecord";
+  scratch_dir dir;
+  dir.write("squares.asm", read_file(examples / "squares.asm"));
+  ASSERT_EQ(run_talpo(dir.path(), {"squares.asm", "-nol", "s19"}).status, 0);
+  const run_result cat = run_program(
+      dir.path(), "srec_cat", {"squares.s19", "-offset", "-0x01F4", "-o", "squares.sim", "-binary"});
+  ASSERT_EQ(cat.status, 0) << cat.err;
+  const run_result sim = run_program(dir.path(), "sim65", {"-x", "5000000", "squares.sim"});
+  EXPECT_EQ(sim.status, 0) << sim.err;
+  EXPECT_EQ(sim.out.substr(0, sim.out.find('\n') + 1), "squares, assembled by talpo\n");
+  EXPECT_NE(sim.out.find("12 x 12 = 144\n"), std::string::npos) << sim.out;
+}
+
 // muldiv.asm has no origin of its own: assembled behind a checking program,
 // it runs 8 products and 8 quotients (carries through all 32 bits, a
 // divisor above $8000, a divisor of 0); the status is the number that held.
