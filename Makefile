@@ -25,8 +25,10 @@ run: build
 	  if [ -f $$f ]; then echo "==> $(RUNDIR)/$$f"; cat $$f; fi; done
 	@if [ -f $(RUNDIR)/demo.bin ]; then echo "==> $(RUNDIR)/demo.bin"; od -A x -t x1z $(RUNDIR)/demo.bin; fi
 
+# ctest counts a skipped test as passed: list the skips and their reasons after it.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS); status=$$?; \
+	  cd $(CURDIR) && tests/support/list_skips.sh $(BUILD)/Testing/Temporary/LastTest.log; exit $$status
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:

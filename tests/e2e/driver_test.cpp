@@ -21,8 +21,6 @@
 namespace talpo_test {
 namespace {
 
-const std::string banner = "\nCross-assembler, 6502 microprocessor  v1.00.01\n";
-
 // A small program with code in every output file.
 const std::string demo =
     "; demo\n"
@@ -82,7 +80,7 @@ run_result run_talpo_unprivileged(const fs::path& cwd, const std::vector<std::st
 // ---- Command line
 
 TEST(CommandLine, NoSourceNamedPrintsUsageAndCreatesNoFile) {
-  const std::string usage = read_file(fs::path(TALPO_TEST_DATA) / "golden/usage_no_arguments/stdout");
+  const std::string usage = expand_banner(read_file(fs::path(TALPO_TEST_DATA) / "golden/usage_no_arguments/stdout"));
   ASSERT_FALSE(usage.empty());
   const std::vector<std::vector<std::string>> cases = {
       {}, {"-"}, {"-l"}, {"-nol", "prog.asm"}, {"-s19", "prog.asm", "-hex"}};
