@@ -39,14 +39,31 @@ std::string collapse_banner(const std::string& text) {
 
 namespace {
 
-// A new empty file in the temporary directory, open for writing; its name in `name`.
-int make_capture_file(const char* kind, std::string& name) {
+// A new empty file in the temporary directory ($TMPDIR, else /tmp), open for
+// reading and writing; its name in `name`.
+int make_temp_file(const char* kind, std::string& name) {
   std::string pattern = (fs::temp_directory_path() / (std::string("talpo-") + kind + "-XXXXXX")).string();
   const int fd = mkstemp(pattern.data());
-  if (fd < 0) throw std::runtime_error("cannot create a capture file like " + pattern);
+  if (fd < 0) throw std::runtime_error("cannot create a temporary file like " + pattern);
   name = pattern;
   return fd;
 }
+
+}  // namespace
+
+FILE* temp_stream() {
+  std::string name;
+  const int fd = make_temp_file("stream", name);
+  unlink(name.c_str());
+  FILE* fp = fdopen(fd, "w+b");
+  if (!fp) {
+    close(fd);
+    throw std::runtime_error("cannot open a temporary stream");
+  }
+  return fp;
+}
+
+namespace {
 
 void apply_limits(const run_limits& limits) {
   if (limits.file_size < 0) return;
@@ -58,8 +75,8 @@ void apply_limits(const run_limits& limits) {
 run_result spawn(const fs::path& cwd, const std::string& program, const std::vector<std::string>& args,
                  bool search_path, const run_limits& limits = {}) {
   std::string out_name, err_name;
-  const int out_fd = make_capture_file("out", out_name);
-  const int err_fd = make_capture_file("err", err_name);
+  const int out_fd = make_temp_file("out", out_name);
+  const int err_fd = make_temp_file("err", err_name);
 
   std::vector<std::string> argv_store{program};
   argv_store.insert(argv_store.end(), args.begin(), args.end());

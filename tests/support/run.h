@@ -1,6 +1,7 @@
 // Running the talpo executable in a scratch directory, for the end-to-end tests.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -59,6 +60,10 @@ class scratch_dir {
  private:
   fs::path path_;
 };
+
+// A new empty file in the temporary directory, open for update and already
+// unlinked (std::tmpfile, but honouring TMPDIR); throws if none can be made.
+FILE* temp_stream();
 
 std::string read_file(const fs::path& p);
 void write_file(const fs::path& p, const std::string& content);

@@ -10,6 +10,7 @@
 #include "base/state.h"
 #include "driver/driver.h"
 #include "output/emit.h"
+#include "support/run.h"
 
 namespace talpo {
 namespace {
@@ -28,9 +29,9 @@ class ObjectRecords : public ::testing::Test {
     reset_all_modules();
     pass_number = 2;
     opt_s19 = opt_hex = opt_bin = 1;
-    s19_file = std::tmpfile();
-    hex_file = std::tmpfile();
-    bin_file = std::tmpfile();
+    s19_file = talpo_test::temp_stream();
+    hex_file = talpo_test::temp_stream();
+    bin_file = talpo_test::temp_stream();
   }
   void TearDown() override {
     for (FILE** f : {&s19_file, &hex_file, &bin_file}) {
@@ -156,7 +157,7 @@ TEST_F(ObjectRecords, SwitchOffOrMissingFileWritesNothing) {
   write_end_records();
   EXPECT_EQ(hex(), "");
   EXPECT_EQ(s19(), "S1040000EA11\nS9030000FC\n");
-  bin_file = std::tmpfile();
+  bin_file = talpo_test::temp_stream();
 }
 
 TEST_F(ObjectRecords, LocationCounterWrapsAndTheRecordKeepsItsStartAddress) {
