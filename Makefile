@@ -30,8 +30,10 @@ run: build
 	@cd $(RUNDIR) && for f in tables.lst tables.s19 tables.hex tables.sym tables.crf; do \
 	  if [ -f $$f ]; then echo "==> $(RUNDIR)/$$f"; cat $$f; fi; done
 
+# ctest counts a skipped test as passed: list the skips and their reasons after it.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS); status=$$?; \
+	  cd $(CURDIR) && tests/support/list_skips.sh $(BUILD)/Testing/Temporary/LastTest.log; exit $$status
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
