@@ -34,8 +34,10 @@ run: build
 	  if ! command -v sim65 >/dev/null; then echo "sim65 not found (apt-get install cc65): squares.bin not run"; \
 	  else echo "==> sim65 $(RUNDIR)/squares.bin"; sim65 squares.bin; fi
 
+# ctest counts a skipped test as passed: list the skips and their reasons after it.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS); status=$$?; \
+	  cd $(CURDIR) && tests/support/list_skips.sh $(BUILD)/Testing/Temporary/LastTest.log; exit $$status
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
