@@ -1,8 +1,8 @@
-; macros.asm -- a program built from macros and conditional assembly:
+; screen.asm -- a program built from macros and conditional assembly:
 ; clear the screen memory of a 40-column text display, copy a message to its
 ; first line and, in the debugging build, count the frames.
 ;
-;   talpo macros.asm -s19 cre
+;   talpo screen.asm -s19 cre
 ;
 ; Macro parameters are replaced wherever their names occur in a body line,
 ; so they are written in capitals and the code in small letters. The words
