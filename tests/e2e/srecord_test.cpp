@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,48 @@ TEST(SRecord, TakesTheHexEndRecordAddressAsTheStartAddress) {
   EXPECT_NE(hex.out.find("Execution Start Address: 00001019"), std::string::npos) << hex.out;
   const run_result s19 = run_program(dir.path(), "srec_info", {"blocks.s19", "-motorola"});
   EXPECT_NE(s19.out.find("Execution Start Address: 00000000"), std::string::npos) << s19.out;
+}
+
+// An S1 record, or an Intel HEX record of type 00.
+bool holds_data_record(const std::string& text, const std::string& ext) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (ext == ".s19" ? line.rfind("S1", 0) == 0 : line.size() > 9 && line.compare(7, 2, "00") == 0) return true;
+  return false;
+}
+
+// Every object file of the golden cases that holds data records, copied
+// under a short name so that srec_info's messages are never wrapped.
+TEST(SRecord, AcceptsEveryObjectFileOfTheGoldenCases) {
+  SKIP_WITHOUT_SRECORD();
+  int checked = 0;
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(TALPO_TEST_DATA) / "golden")) {
+    const std::string ext = e.path().extension().string();
+    if (!e.is_regular_file() || (ext != ".s19" && ext != ".hex")) continue;
+    if (e.path().parent_path().filename() == "in") continue;
+    const std::string text = read_file(e.path());
+    if (!holds_data_record(text, ext)) continue;
+    scratch_dir dir;
+    dir.write("f" + ext, text);
+    SCOPED_TRACE(e.path().string());
+    expect_accepted(dir, "f" + ext, ext == ".s19" ? "-motorola" : "-intel");
+    ++checked;
+  }
+  EXPECT_GT(checked, 10);
+}
+
+// A program that produces no byte: the HEX file holds only its end record,
+// which SRecord refuses as holding no data; the S-record file only warns.
+TEST(SRecord, RefusesTheHexFileOfAProgramWithoutBytes) {
+  SKIP_WITHOUT_SRECORD();
+  scratch_dir dir;
+  dir.write("none.asm", "; nothing\n");
+  ASSERT_EQ(run_talpo(dir.path(), {"none.asm", "-nol", "s19", "hex"}).status, 0);
+  EXPECT_EQ(dir.read("none.hex"), ":00000001FF\n");
+  const run_result hex = run_program(dir.path(), "srec_info", {"none.hex", "-intel"});
+  EXPECT_NE(hex.status, 0);
+  EXPECT_NE(hex.err.find("file contains no data"), std::string::npos) << hex.err;
+  EXPECT_EQ(run_program(dir.path(), "srec_info", {"none.s19", "-motorola"}).status, 0);
 }
 
 }  // namespace
