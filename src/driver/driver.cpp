@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "base/chars.h"
@@ -167,25 +168,23 @@ int close_all_files(int status) {
 
 // The two conventional flags, honoured only as the whole first argument:
 // "--version" prints one line that scripts can read; "--help" is the usage
-// text as a success. Returns the exit status, or -1 for any other argument.
-int conventional_flag(const char* arg) {
-  const std::string_view flag(arg);
-  if (flag == "--version") {
+// text as a success. Returns the exit status, or nothing for any other argument.
+std::optional<int> conventional_flag(std::string_view arg) {
+  if (arg == "--version") {
     std::printf("talpo %s\n", TALPO_VERSION);
     return 0;
   }
-  if (flag == "--help") {
+  if (arg == "--help") {
     print_banner();
     print_usage();
     return 0;
   }
-  return -1;
+  return std::nullopt;
 }
 
 int run(int argc, char** argv) {
   if (argc >= 2) {
-    const int status = conventional_flag(argv[1]);
-    if (status >= 0) return status;
+    if (const std::optional<int> status = conventional_flag(argv[1])) return *status;
   }
   print_banner();
   // A first argument that is a switch names no source file.
