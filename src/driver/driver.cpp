@@ -21,7 +21,8 @@
 #include "frontend/dispatch.h"
 #include "frontend/fields.h"
 #include "frontend/reader.h"
-#include "macro/macro.h"
+#include "macro/defn.h"
+#include "macro/expand.h"
 #include "output/emit.h"
 #include "output/listing.h"
 
@@ -200,7 +201,8 @@ void reset_all_modules() {
   emit_reset();
   listing_reset();
   cond_reset();
-  macro_reset();
+  defn_reset();
+  expand_reset();
   source_text.clear();
   source_read.clear();
 }

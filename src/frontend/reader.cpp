@@ -5,7 +5,8 @@
 #include "base/chars.h"
 #include "base/diag.h"
 #include "base/state.h"
-#include "macro/macro.h"
+#include "macro/defn.h"
+#include "macro/expand.h"
 
 namespace talpo {
 
@@ -21,6 +22,7 @@ char* fetch(char* buf) {
   while (actvdepth > 0) {
     if (!read_body_line(buf, FNLINE_SIZE)) {
       sys_error("fetch():  fnfile returned NULL.");
+      abandon_activations();  // so that later files and pass 2 are read again
       return buf;
     }
     if (buf[0] != 3) return buf;
@@ -53,7 +55,11 @@ char* getline(char* buf) {
   else
     text = scan_defn(text);
 
-  const size_t len = strnlen(text, LINE_BUFFER_SIZE - 1);
+  size_t len = std::strlen(text);
+  if (len > LINE_BUFFER_SIZE - 1) {
+    note_line_error("expanded line too long");
+    len = LINE_BUFFER_SIZE - 1;
+  }
   std::memcpy(buf, text, len);
   buf[len] = '\0';
   return buf;
