@@ -55,13 +55,17 @@ char* getline(char* buf) {
   else
     text = scan_defn(text);
 
-  size_t len = std::strlen(text);
-  if (len > LINE_BUFFER_SIZE - 1) {
-    note_line_error("expanded line too long");
-    len = LINE_BUFFER_SIZE - 1;
+  const size_t len = std::strlen(text);
+  if (len <= LINE_BUFFER_SIZE - 1) {
+    std::memcpy(buf, text, len + 1);
+    return buf;
   }
-  std::memcpy(buf, text, len);
-  buf[len] = '\0';
+  // A longer expansion keeps what fits and its newline, so that the report
+  // and the listing still show it as one line.
+  note_line_error("expanded line too long");
+  std::memcpy(buf, text, LINE_BUFFER_SIZE - 2);
+  buf[LINE_BUFFER_SIZE - 2] = '\n';
+  buf[LINE_BUFFER_SIZE - 1] = '\0';
   return buf;
 }
 
