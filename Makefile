@@ -2,7 +2,7 @@
 # `make test` builds and runs every test. Everything generated lives in build/.
 BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
-EXAMPLE := examples/demo.asm
+EXAMPLES := examples/demo.asm examples/macros.asm
 RUNDIR  := $(BUILD)/example
 
 .PHONY: all build run test test-sanitize bench fuzz clean
@@ -19,11 +19,12 @@ build: $(BUILD)/build.ninja
 
 run: build
 	rm -rf $(RUNDIR) && mkdir -p $(RUNDIR)
-	cp $(EXAMPLE) $(RUNDIR)/
-	cd $(RUNDIR) && ../talpo $(notdir $(EXAMPLE)) -c s19 hex bin cre; echo "exit status: $$?"
-	@cd $(RUNDIR) && for f in demo.lst demo.s19 demo.hex demo.sym demo.crf; do \
-	  if [ -f $$f ]; then echo "==> $(RUNDIR)/$$f"; cat $$f; fi; done
-	@if [ -f $(RUNDIR)/demo.bin ]; then echo "==> $(RUNDIR)/demo.bin"; od -A x -t x1z $(RUNDIR)/demo.bin; fi
+	cp $(EXAMPLES) $(RUNDIR)/
+	@cd $(RUNDIR) && for ex in $(basename $(notdir $(EXAMPLES))); do \
+	  echo "==> talpo $$ex.asm -c s19 hex bin cre"; ../talpo $$ex.asm -c s19 hex bin cre; echo "exit status: $$?"; \
+	  for f in $$ex.lst $$ex.s19 $$ex.hex $$ex.sym $$ex.crf; do \
+	    if [ -f $$f ]; then echo "==> $(RUNDIR)/$$f"; cat $$f; fi; done; \
+	  if [ -f $$ex.bin ]; then echo "==> $(RUNDIR)/$$ex.bin"; od -A x -t x1z $$ex.bin; fi; done
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
