@@ -1,4 +1,4 @@
-# Two entry points for newcomers: `make run` assembles the bundled example,
+# Two entry points for newcomers: `make run` assembles the bundled examples,
 # `make test` builds and runs every test. Everything generated lives in build/.
 BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
@@ -42,7 +42,7 @@ fuzz:
 	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTALPO_FUZZ=ON -DTALPO_SANITIZE=ON -DTALPO_TESTS=OFF
 	cmake --build build-fuzz --target talpo_fuzz
 	mkdir -p build-fuzz/corpus
-	cp tests/programs/*.asm examples/*.asm build-fuzz/corpus/
+	cp tests/programs/*.asm examples/*.asm tests/fuzz/corpus/*.asm build-fuzz/corpus/
 	for f in tests/golden/*/in/*.asm; do cp "$$f" "build-fuzz/corpus/$$(echo $$f | tr / _)"; done
 	mkdir -p build-fuzz/work
 	TALPO_FUZZ_DIR=$(CURDIR)/build-fuzz/work build-fuzz/talpo_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -artifact_prefix=$(CURDIR)/build-fuzz/ $(CURDIR)/build-fuzz/corpus

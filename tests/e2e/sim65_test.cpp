@@ -56,7 +56,7 @@ TEST(Sim65, SelfChecksOfTheRemainingModesHold) {
 // several activations: 27 when every expansion is right.
 TEST(Sim65, MacroExpansionsComputeTheirResult) {
   if (!have_program("sim65")) GTEST_SKIP() << "sim65 not found; install with: apt-get install cc65";
-  EXPECT_EQ(run_on_6502("macros"), 27);
+  EXPECT_EQ(run_on_6502("nested_macros"), 27);
 }
 
 }  // namespace
