@@ -25,8 +25,9 @@ constexpr int MAX_LINE_ERRORS = 2;
 const char* line_errors[MAX_LINE_ERRORS];
 int line_error_count = 0;
 
+// Names are never empty; the first byte rules out almost every position.
 bool starts_with(const char* text, const std::string& name) {
-  return std::strncmp(text, name.data(), name.size()) == 0;
+  return text[0] == name[0] && std::strncmp(text, name.data(), name.size()) == 0;
 }
 
 // Parameters first, in slot order: a given argument is put in and the
