@@ -23,7 +23,8 @@
 #include "frontend/dispatch.h"
 #include "frontend/fields.h"
 #include "frontend/reader.h"
-#include "macro/macro.h"
+#include "macro/defn.h"
+#include "macro/expand.h"
 #include "output/emit.h"
 #include "output/listing.h"
 
@@ -222,7 +223,8 @@ void reset_all_modules() {
   listing_reset();
   cond_reset();
   options_reset();
-  macro_reset();
+  defn_reset();
+  expand_reset();
   source_text.clear();
   source_read.clear();
 }
