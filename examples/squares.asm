@@ -1,4 +1,5 @@
-; squares.asm -- prints the squares of 1 to 12 on a simulated 6502.
+; squares.asm -- prints the squares of 1 to 12 on a simulated 6502, with a
+; macro for the texts and a conditional for the length of the table.
 ;
 ;   talpo squares.asm -nol bin
 ;   sim65 squares.bin
@@ -24,6 +25,19 @@ pv_write equ $FFF7
 pv_exit  equ $FFF9
 load     equ $0200
 
+long    equ  0          ; 1: squares up to 20, else up to 12
+        if   long
+last    equ  20
+        else
+last    equ  12
+        endif
+
+; puts -- appends the zero-terminated text at TEXT to the line.
+puts    MACRO TEXT
+        ldx  #TEXT-texts
+        jsr  puttext
+        ENDM
+
         org  load-12
         fcc  "sim65"
         fcb  2,0,sp     ; header version 2, a 6502, the stack pointer's address
@@ -33,8 +47,7 @@ start   ldx  #$FF
         txs
         lda  #0
         sta  bufx
-        ldx  #t_head-texts
-        jsr  puttext
+!       puts t_head
         jsr  flush
         lda  #1
         sta  n
@@ -42,12 +55,10 @@ next    lda  #0         ; one line: "n x n = n*n"
         sta  bufx
         lda  n
         jsr  putbyte
-        ldx  #t_times-texts
-        jsr  puttext
+!       puts t_times
         lda  n
         jsr  putbyte
-        ldx  #t_is-texts
-        jsr  puttext
+!       puts t_is
         lda  n
         sta  mcand
         jsr  mul8
@@ -57,7 +68,7 @@ next    lda  #0         ; one line: "n x n = n*n"
         jsr  flush
         inc  n
         lda  n
-        cmp  #13
+        cmp  #last+1
         bne  next
         lda  #0         ; exit status 0
         jmp  pv_exit
