@@ -1,136 +1,132 @@
 #!/usr/bin/env bash
-# Benchmarks of talpo, timed with hyperfine. Usage: bench/run.sh [TALPO]
-# (default build/talpo). Sources are generated in a temporary directory that
-# is removed at the end; nothing is written into the source tree.
+# talpo against the peer assemblers 64tass and dasm, timed with hyperfine.
+# Usage: bench/run.sh [TALPO]   (default build/talpo)
 #
-#   labels  12,500 / 25,000 / 50,000 labels defined in ascending order, each on
-#           an instruction line, every one used once before and once after its
-#           definition. The time must grow linearly with the count.
-#   long    a 200,000-line program of ordinary instructions.
-#   peers   a 24,000-line program (57 KB of code, the most xa can hold) built
-#           by talpo, xa and 64tass; their binaries must be identical.
+#   WORKLOADS="mixed asc rand macros"   which generated programs (bench/gen.py)
+#   SIZES="20000 200000 1000000"        their sizes in source lines
+#   RUNS=n                              timed runs per command (default 5)
 #
-# RUNS=n sets the number of timed runs per command (default 10).
+# For every workload and size the script generates the three dialects, checks
+# that talpo, 64tass and dasm build byte-identical binaries, then times all of
+# them in one hyperfine run per column: "listing" (talpo's defaults, listing
+# and symbol file; 64tass -L; dasm -l) and "binary" (talpo -nol bin; the
+# peers writing only the binary). A one-line program is timed too. At the end
+# it prints the table of medians, the ratio of talpo to the fastest peer, the
+# time per line against the smallest size, and the peak memory (time -f %M).
+# Sources live in a temporary directory that is removed at the end.
 set -euo pipefail
 
+here=$(cd "$(dirname "$0")" && pwd)
 talpo=${1:-build/talpo}
-runs=${RUNS:-10}
+runs=${RUNS:-5}
+workloads=${WORKLOADS:-mixed asc rand macros}
+sizes=${SIZES:-20000 200000 1000000}
 
 if [[ ! -x $talpo ]]; then
   echo "talpo binary not found at $talpo; build it first (make build)" >&2
   exit 1
 fi
 talpo=$(cd "$(dirname "$talpo")" && pwd)/$(basename "$talpo")
-if ! command -v hyperfine >/dev/null; then
-  echo "hyperfine not found; install with: apt-get install hyperfine" >&2
-  exit 1
-fi
+for tool in hyperfine 64tass dasm python3; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "$tool not found; install with: apt-get install -y hyperfine 64tass dasm python3" >&2
+    exit 1
+  fi
+done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/talpo-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+results=$work/results.txt
+: > "$results"
 
-# N labels L00001 ... in ascending order. Each label line loads the next
-# label (a forward reference: absolute in both passes), and every second line
-# stores through the label before it (a backward reference).
-gen_labels() {
-  awk -v n="$1" 'BEGIN {
-    for (i = 1; i <= n; i++) {
-      printf "L%05d\tlda L%05d\n", i, (i < n ? i + 1 : 1)
-      if (i % 2 == 0) printf "\tsta L%05d,x\n", i - 1
-    }
-  }'
+tass="64tass -q --long-address -Wno-jmp-bug -Wno-wrap-pc"
+
+# Commands of one column for source base name $1; the talpo command first.
+commands() {
+  local b=$1 column=$2
+  if [[ $column == listing ]]; then
+    echo "$talpo $b.asm"
+    echo "$tass -b -o $b.64.bin -L $b.64.lst $b.64tass"
+    echo "dasm $b.dasm -f3 -o$b.d.bin -l$b.d.lst"
+  else
+    echo "$talpo $b.asm -nol bin"
+    echo "$tass -b -o $b.64.bin $b.64tass"
+    echo "dasm $b.dasm -f3 -o$b.d.bin"
+  fi
 }
 
-# Blocks of eight instructions (19 bytes) under one label, with a backward
-# jsr, a branch to the block's label and a forward jmp to the next block.
-gen_program() {
-  awk -v blocks="$1" 'BEGIN {
-    for (i = 1; i <= blocks; i++) {
-      b = sprintf("B%06d", i)
-      printf "%s\tlda #$%02X\n", b, i % 256
-      printf "\tsta $%02X,x\n", (i * 7) % 256
-      printf "\tldy $%04X,x\n", (i * 263) % 65536
-      printf "\tinc $%02X\n", (i * 3) % 256
-      printf "\tjsr %s\n", b
-      printf "\tcmp ($%02X),y\n", (i * 5) % 256
-      printf "\tbne %s\n", b
-      printf "\tjmp B%06d\n", i + 1
-    }
-    printf "B%06d\trts\n", blocks + 1
-  }'
-}
-
-# Runs talpo once outside the timing, so that a broken build or an error in a
-# generated source is reported instead of being timed.
-check_talpo() {
-  local out
-  if ! out=$("$talpo" "$@" 2>&1); then
-    echo "talpo $* failed:" >&2
-    echo "$out" | tail -5 >&2
+# Builds the three binaries once; stops unless they are identical and talpo
+# reported no error.
+check_same() {
+  local b=$1 out
+  if ! out=$("$talpo" "$b.asm" -nol bin 2>&1); then
+    echo "talpo $b.asm failed:" >&2
+    echo "$out" | grep -v '^Pass' | head -5 >&2
+    exit 1
+  fi
+  $tass -b -o "$b.64.bin" "$b.64tass" >/dev/null
+  dasm "$b.dasm" -f3 -o"$b.d.bin" >/dev/null
+  if ! cmp -s "$b.bin" "$b.64.bin" || ! cmp -s "$b.bin" "$b.d.bin"; then
+    echo "$b: the binaries differ (talpo $(stat -c %s "$b.bin"), 64tass $(stat -c %s "$b.64.bin"), dasm $(stat -c %s "$b.d.bin") bytes)" >&2
     exit 1
   fi
 }
 
-# Prints the mean time per label of each run of a hyperfine JSON export.
-per_label() {
-  command -v python3 >/dev/null || return 0
-  python3 - "$1" <<'EOF'
+# Times one column; appends "workload size column name median_ms peak_kb" lines.
+time_column() {
+  local w=$1 n=$2 column=$3 b=$1_$2
+  local -a cmds names
+  mapfile -t cmds < <(commands "$b" "$column")
+  names=(talpo 64tass dasm)
+  local -a args=()
+  for i in "${!cmds[@]}"; do args+=(-n "${names[$i]}" "${cmds[$i]}"); done
+  hyperfine -N --warmup 1 --runs "$runs" --style basic --export-json "$b.$column.json" "${args[@]}" >/dev/null 2>hyperfine.err || { cat hyperfine.err >&2; exit 1; }
+  for i in "${!cmds[@]}"; do
+    local kb
+    /usr/bin/time -f %M -o mem.txt ${cmds[$i]} >/dev/null 2>&1
+    kb=$(tail -1 mem.txt)
+    python3 - "$b.$column.json" "$i" "$w" "$n" "$column" "${names[$i]}" "$kb" >> "$results" <<'EOF'
 import json, sys
-results = json.load(open(sys.argv[1]))["results"]
-base = None
-for r in results:
-    n = int(r["parameters"]["n"])
-    us = r["mean"] / n * 1e6
-    base = base or us
-    print(f"  {n:6d} labels: {r['mean'] * 1000:8.1f} ms, {us:6.2f} us per label ({us / base:4.2f}x)")
+f, i, w, n, col, name, kb = sys.argv[1:]
+r = json.load(open(f))["results"][int(i)]
+print(w, n, col, name, "%.2f" % (r["median"] * 1000), kb)
 EOF
+  done
 }
 
-echo "== labels: defined in ascending order, with forward and backward references"
-for n in 12500 25000 50000; do
-  gen_labels "$n" > "labels_$n.asm"
-  check_talpo "labels_$n.asm" -cre
+for w in $workloads; do
+  for n in $sizes; do
+    python3 "$here/gen.py" "$w" "$n" .
+    check_same "${w}_$n"
+    echo "== $w, $n lines: binaries identical ($(stat -c %s "${w}_$n.bin") bytes)"
+    time_column "$w" "$n" listing
+    time_column "$w" "$n" binary
+  done
 done
-hyperfine --warmup 1 --runs "$runs" -N --export-json labels.json \
-  --parameter-list n 12500,25000,50000 \
-  "$talpo labels_{n}.asm -cre"
-echo "Per label (a linear assembler keeps this flat):"
-per_label labels.json
 
-echo
-echo "== long: 200,000 instruction lines"
-gen_program 25000 > long.asm
-check_talpo long.asm
-hyperfine --warmup 1 --runs "$runs" -N \
-  -n "talpo, listing and symbols" "$talpo long.asm" \
-  -n "talpo, binary only" "$talpo long.asm -nol bin"
-
-echo
-echo "== peers: the same 24,000-line program"
-gen_program 3000 > peer.asm
-check_talpo peer.asm -nol bin
-commands=(-n talpo "$talpo peer.asm -nol bin")
-if command -v xa >/dev/null; then
-  xa -bt 0 -o peer.xa.bin peer.asm
-  commands+=(-n xa "xa -bt 0 -o peer.xa.bin peer.asm")
-else
-  echo "xa not found; install with: apt-get install xa65"
-fi
-if command -v 64tass >/dev/null; then
-  64tass -q -b -o peer.64tass.bin peer.asm
-  commands+=(-n 64tass "64tass -q -b -o peer.64tass.bin peer.asm")
-else
-  echo "64tass not found; install with: apt-get install 64tass"
-fi
-for other in peer.xa.bin peer.64tass.bin; do
-  if [[ -f $other ]]; then
-    if cmp -s peer.bin "$other"; then
-      echo "peer.bin and $other are identical"
-    else
-      echo "peer.bin and $other DIFFER" >&2
-      exit 1
-    fi
-  fi
+# The one-line program.
+printf '\tnop\n' > one.asm
+printf '\t* = $1000\n\tnop\n' > one.64tass
+printf '\tprocessor 6502\n\torg $1000\n\tnop\n' > one.dasm
+check_same one
+echo "== one line"
+b=one
+for column in listing binary; do
+  mapfile -t cmds < <(commands one "$column")
+  hyperfine -N --warmup 5 --runs $((runs * 20)) --style basic --export-json "one.$column.json" \
+    -n talpo "${cmds[0]}" -n 64tass "${cmds[1]}" -n dasm "${cmds[2]}" >/dev/null 2>hyperfine.err || { cat hyperfine.err >&2; exit 1; }
+  names=(talpo 64tass dasm)
+  for i in 0 1 2; do
+    /usr/bin/time -f %M -o mem.txt ${cmds[$i]} >/dev/null 2>&1
+    kb=$(tail -1 mem.txt)
+    python3 - "one.$column.json" "$i" one 1 "$column" "${names[$i]}" "$kb" >> "$results" <<'EOF'
+import json, sys
+f, i, w, n, col, name, kb = sys.argv[1:]
+r = json.load(open(f))["results"][int(i)]
+print(w, n, col, name, "%.2f" % (r["median"] * 1000), kb)
+EOF
+  done
 done
-hyperfine --warmup 1 --runs "$runs" -N "${commands[@]}"
+
+python3 "$here/table.py" "$results"
