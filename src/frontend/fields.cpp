@@ -9,9 +9,20 @@ namespace talpo {
 // A line that begins with "." has its first 20 characters skipped.
 constexpr int DOT_LINE_SKIP = 20;
 
-// The operand ends at the newline or where a blank is followed by ";" and a delimiter.
+// The operand ends at the newline or where a blank is followed by ";" and a
+// delimiter; only a blank can begin a match of " ;" or "\t;", so the
+// keyword test runs only there.
 static bool operand_ends_at(const char* p) {
-  return *p == '\0' || *p == '\n' || match_word(p, " ;") || match_word(p, "\t;");
+  switch (*p) {
+    case '\0':
+    case '\n':
+      return true;
+    case ' ':
+    case '\t':
+      return p[1] == ';' && match_word(p, *p == ' ' ? " ;" : "\t;");
+    default:
+      return false;
+  }
 }
 
 uint16_t split_fields() {
