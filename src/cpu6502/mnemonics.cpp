@@ -2,7 +2,7 @@
 
 namespace talpo {
 
-const mnemonic_entry mnemonic_table[INSTRUCTION_COUNT + DIRECTIVE_COUNT] = {
+constexpr mnemonic_entry mnemonic_table[INSTRUCTION_COUNT + DIRECTIVE_COUNT] = {
     // Instructions, in name order.
     {"adc", 0x0CEE, 0x61, 2}, {"and", 0x0CEE, 0x21, 2}, {"asl", 0x006D, 0x02, 2},
     {"bcc", 0x0200, 0x90, 3}, {"bcs", 0x0200, 0xB0, 3}, {"beq", 0x0200, 0xF0, 3},
@@ -45,42 +45,52 @@ const mnemonic_entry mnemonic_table[INSTRUCTION_COUNT + DIRECTIVE_COUNT] = {
 
 namespace {
 
-// The table is searched in seven sorted blocks, instructions first.
-struct block {
-  int first, last;
+// A direct table: every name hashes to a slot of a small open-addressed
+// table, built once, so a lookup costs one hash, one or two probes and one
+// comparison instead of up to seven binary searches. The names are unique,
+// so the order "instructions before directives" needs no probing rule.
+constexpr int SLOT_COUNT = 256;  // a power of two, above twice the row count
+constexpr int8_t NO_ROW = -1;
+
+constexpr unsigned name_hash(const char* name) {
+  unsigned h = 0;
+  for (; *name; ++name) h = h * 37u + static_cast<unsigned char>(*name);
+  return h;
+}
+
+constexpr bool same_name(const char* a, const char* b) {
+  while (*a && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
+struct slot_table {
+  int8_t row[SLOT_COUNT];
 };
-constexpr block search_blocks[] = {{0, 9}, {10, 19}, {20, 29}, {30, 39}, {40, 49}, {50, 55},
-                                   {INSTRUCTION_COUNT, INSTRUCTION_COUNT + DIRECTIVE_COUNT - 1}};
 
-// Byte comparison; negative when `key` sorts first.
-int compare_name(const char* key, const char* name) {
-  while (*key && *key == *name) {
-    ++key;
-    ++name;
+constexpr slot_table build_slots() {
+  slot_table t{};
+  for (int8_t& r : t.row) r = NO_ROW;
+  for (int i = 0; i < INSTRUCTION_COUNT + DIRECTIVE_COUNT; ++i) {
+    unsigned s = name_hash(mnemonic_table[i].name) & (SLOT_COUNT - 1);
+    while (t.row[s] != NO_ROW) s = (s + 1) & (SLOT_COUNT - 1);
+    t.row[s] = static_cast<int8_t>(i);
   }
-  return static_cast<unsigned char>(*key) - static_cast<unsigned char>(*name);
+  return t;
 }
 
-const mnemonic_entry* search_block(const block& b, const char* key) {
-  int low = b.first, high = b.last;
-  while (low <= high) {
-    const int mid = low + (high - low) / 2;
-    const int cmp = compare_name(key, mnemonic_table[mid].name);
-    if (cmp == 0) return &mnemonic_table[mid];
-    if (cmp < 0)
-      high = mid - 1;
-    else
-      low = mid + 1;
-  }
-  return nullptr;
-}
+constexpr slot_table slots = build_slots();
 
 }  // namespace
 
 const mnemonic_entry* find_mnemonic(const char* name) {
-  for (const block& b : search_blocks)
-    if (const mnemonic_entry* e = search_block(b, name)) return e;
-  return nullptr;
+  for (unsigned s = name_hash(name) & (SLOT_COUNT - 1);; s = (s + 1) & (SLOT_COUNT - 1)) {
+    const int r = slots.row[s];
+    if (r == NO_ROW) return nullptr;
+    if (same_name(name, mnemonic_table[r].name)) return &mnemonic_table[r];
+  }
 }
 
 }  // namespace talpo
