@@ -1,8 +1,9 @@
-# Two entry points for newcomers: `make run` assembles the bundled example,
+# Two entry points for newcomers: `make run` assembles the bundled examples,
 # `make test` builds and runs every test. Everything generated lives in build/.
 BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 EXAMPLE := examples/demo.asm
+EXAMPLE2 := examples/tables.asm
 RUNDIR  := $(BUILD)/example
 
 .PHONY: all build run test test-sanitize bench fuzz clean
@@ -24,9 +25,15 @@ run: build
 	@cd $(RUNDIR) && for f in demo.lst demo.s19 demo.hex demo.sym demo.crf; do \
 	  if [ -f $$f ]; then echo "==> $(RUNDIR)/$$f"; cat $$f; fi; done
 	@if [ -f $(RUNDIR)/demo.bin ]; then echo "==> $(RUNDIR)/demo.bin"; od -A x -t x1z $(RUNDIR)/demo.bin; fi
+	cp $(EXAMPLE2) $(RUNDIR)/
+	cd $(RUNDIR) && ../talpo $(notdir $(EXAMPLE2)) -s19 hex cre; echo "exit status: $$?"
+	@cd $(RUNDIR) && for f in tables.lst tables.s19 tables.hex tables.sym tables.crf; do \
+	  if [ -f $$f ]; then echo "==> $(RUNDIR)/$$f"; cat $$f; fi; done
 
+# ctest counts a skipped test as passed: list the skips and their reasons after it.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS); status=$$?; \
+	  cd $(CURDIR) && tests/support/list_skips.sh $(BUILD)/Testing/Temporary/LastTest.log; exit $$status
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:

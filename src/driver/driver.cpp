@@ -13,6 +13,7 @@
 #include "base/diag.h"
 #include "base/state.h"
 #include "directives/cond.h"
+#include "directives/options.h"
 #include "directives/pseudo.h"
 #include "expr/eval.h"
 #include "expr/fwdref.h"
@@ -200,6 +201,7 @@ void reset_all_modules() {
   emit_reset();
   listing_reset();
   cond_reset();
+  options_reset();
   macro_reset();
   source_text.clear();
   source_read.clear();

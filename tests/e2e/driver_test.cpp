@@ -21,8 +21,6 @@
 namespace talpo_test {
 namespace {
 
-const std::string banner = "\nCross-assembler, 6502 microprocessor  v1.00.01\n";
-
 // A small program with code in every output file.
 const std::string demo =
     "; demo\n"
@@ -82,7 +80,7 @@ run_result run_talpo_unprivileged(const fs::path& cwd, const std::vector<std::st
 // ---- Command line
 
 TEST(CommandLine, NoSourceNamedPrintsUsageAndCreatesNoFile) {
-  const std::string usage = read_file(fs::path(TALPO_TEST_DATA) / "golden/usage_no_arguments/stdout");
+  const std::string usage = expand_banner(read_file(fs::path(TALPO_TEST_DATA) / "golden/usage_no_arguments/stdout"));
   ASSERT_FALSE(usage.empty());
   const std::vector<std::vector<std::string>> cases = {
       {}, {"-"}, {"-l"}, {"-nol", "prog.asm"}, {"-s19", "prog.asm", "-hex"}};
@@ -177,6 +175,23 @@ TEST(OutputFiles, TempFileThatCannotBeCreatedIsFatal) {
   EXPECT_FALSE(dir.exists("prog.lst"));
 }
 
+TEST(OutputFiles, ForwardReferenceFileThatCannotBeWrittenStopsBeforePass2) {
+  // Created fine, then every write past 4096 bytes fails with EFBIG: 3000
+  // forward references make 12000 bytes of records.
+  std::string program;
+  for (int i = 0; i < 3000; ++i) program += "\tjmp later\n";
+  program += "later\trts\n";
+  scratch_dir dir;
+  dir.write("prog.asm", program);
+  const run_result r = run_talpo(dir.path(), {"prog.asm", "-s19"}, run_limits{4096});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out, banner + "Pass 1\nCan't write temp file tztztz00.Fwd: File too large\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(dir.exists("prog.lst"));
+  EXPECT_FALSE(dir.exists("prog.s19"));
+  EXPECT_FALSE(dir.exists("prog.sym"));
+}
+
 TEST(OutputFiles, ReadOnlyWorkingDirectoryIsFatal) {
   if (!can_run_unprivileged()) GTEST_SKIP() << "root ignores permissions; install setpriv with: apt-get install util-linux";
   scratch_dir dir;
@@ -222,6 +237,21 @@ TEST(SourceFiles, UnreadableSourceIsAnError) {
   const run_result r = run_talpo_unprivileged(dir.path(), {"a.asm", "locked.asm", "-s19"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, banner + "Pass 1\nas: can't open locked.asm\n");
+  EXPECT_FALSE(dir.exists("a.lst"));
+  EXPECT_FALSE(dir.exists("a.s19"));
+  EXPECT_FALSE(dir.exists("a.sym"));
+}
+
+TEST(SourceFiles, SourceThatOpensButCannotBeReadIsAnError) {
+  // /proc/self/mem opens for reading, but reading it at offset 0 fails (EIO).
+  const fs::path unreadable = "/proc/self/mem";
+  if (!fs::exists(unreadable)) GTEST_SKIP() << "no /proc/self/mem on this system";
+  scratch_dir dir;
+  dir.write("a.asm", demo);
+  const run_result r = run_talpo(dir.path(), {"a.asm", unreadable.string(), "-s19"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, banner + "Pass 1\nas: can't read /proc/self/mem\n");
+  EXPECT_EQ(r.err, "");
   EXPECT_FALSE(dir.exists("a.lst"));
   EXPECT_FALSE(dir.exists("a.s19"));
   EXPECT_FALSE(dir.exists("a.sym"));
