@@ -45,37 +45,44 @@ constexpr mnemonic_entry mnemonic_table[INSTRUCTION_COUNT + DIRECTIVE_COUNT] = {
 
 namespace {
 
-// A direct table: every name hashes to a slot of a small open-addressed
-// table, built once, so a lookup costs one hash, one or two probes and one
-// comparison instead of up to seven binary searches. The names are unique,
-// so the order "instructions before directives" needs no probing rule.
-constexpr int SLOT_COUNT = 256;  // a power of two, above twice the row count
+// A direct table: every name is at most 6 bytes, so it packs into one 64-bit
+// key; the key hashes to a slot of a small open-addressed table built at
+// compile time. A lookup costs one multiply, one or two probes and one
+// integer comparison. The names are unique, so searching instructions before
+// directives needs no rule of its own.
+constexpr int NAME_MAX = 6;
+constexpr int SLOT_BITS = 8;
+constexpr int SLOT_COUNT = 1 << SLOT_BITS;  // above twice the row count
+constexpr int ROW_COUNT = INSTRUCTION_COUNT + DIRECTIVE_COUNT;
 constexpr int8_t NO_ROW = -1;
 
-constexpr unsigned name_hash(const char* name) {
-  unsigned h = 0;
-  for (; *name; ++name) h = h * 37u + static_cast<unsigned char>(*name);
-  return h;
+// The bytes of `name` in one integer, or 0 for a name longer than NAME_MAX
+// (no row has the key 0: every name has at least one byte).
+constexpr uint64_t name_key(const char* name) {
+  uint64_t key = 0;
+  for (int i = 0; name[i]; ++i) {
+    if (i == NAME_MAX) return 0;
+    key |= uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+  }
+  return key;
 }
 
-constexpr bool same_name(const char* a, const char* b) {
-  while (*a && *a == *b) {
-    ++a;
-    ++b;
-  }
-  return *a == *b;
+constexpr unsigned slot_of(uint64_t key) {
+  return static_cast<unsigned>((key * 0x9E3779B97F4A7C15ull) >> (64 - SLOT_BITS));
 }
 
 struct slot_table {
+  uint64_t key[ROW_COUNT];
   int8_t row[SLOT_COUNT];
 };
 
 constexpr slot_table build_slots() {
   slot_table t{};
   for (int8_t& r : t.row) r = NO_ROW;
-  for (int i = 0; i < INSTRUCTION_COUNT + DIRECTIVE_COUNT; ++i) {
-    unsigned s = name_hash(mnemonic_table[i].name) & (SLOT_COUNT - 1);
-    while (t.row[s] != NO_ROW) s = (s + 1) & (SLOT_COUNT - 1);
+  for (int i = 0; i < ROW_COUNT; ++i) {
+    t.key[i] = name_key(mnemonic_table[i].name);
+    unsigned s = slot_of(t.key[i]);
+    while (t.row[s] != NO_ROW) s = (s + 1) % SLOT_COUNT;
     t.row[s] = static_cast<int8_t>(i);
   }
   return t;
@@ -86,10 +93,12 @@ constexpr slot_table slots = build_slots();
 }  // namespace
 
 const mnemonic_entry* find_mnemonic(const char* name) {
-  for (unsigned s = name_hash(name) & (SLOT_COUNT - 1);; s = (s + 1) & (SLOT_COUNT - 1)) {
+  const uint64_t key = name_key(name);
+  if (key == 0) return nullptr;
+  for (unsigned s = slot_of(key);; s = (s + 1) % SLOT_COUNT) {
     const int r = slots.row[s];
     if (r == NO_ROW) return nullptr;
-    if (same_name(name, mnemonic_table[r].name)) return &mnemonic_table[r];
+    if (slots.key[r] == key) return &mnemonic_table[r];
   }
 }
 
