@@ -162,14 +162,36 @@ int def_symbol(const char* name, uint16_t value, uint16_t kind) {
   return 1;
 }
 
+namespace {
+
+// The first 8 bytes of a name, the first one highest and zeros after a
+// shorter name, so that comparing two prefixes is comparing the names' first
+// bytes; only names with equal prefixes need their whole names compared.
+uint64_t name_prefix(std::string_view name) {
+  uint64_t p = 0;
+  for (size_t i = 0; i < 8; ++i)
+    p = (p << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+  return p;
+}
+
+}  // namespace
+
 const std::vector<const symbol_entry*>& symbols_by_name() {
   if (!sorted_valid) {
-    sorted.clear();
-    sorted.reserve(symbols.size());
-    for (const symbol_entry& sym : symbols) sorted.push_back(&sym);
-    std::sort(sorted.begin(), sorted.end(), [](const symbol_entry* a, const symbol_entry* b) {
-      return symbol_name(*a) < symbol_name(*b);
+    struct keyed {
+      uint64_t prefix;
+      const symbol_entry* sym;
+    };
+    std::vector<keyed> keys;
+    keys.reserve(symbols.size());
+    for (const symbol_entry& sym : symbols) keys.push_back(keyed{name_prefix(symbol_name(sym)), &sym});
+    std::sort(keys.begin(), keys.end(), [](const keyed& a, const keyed& b) {
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      return symbol_name(*a.sym) < symbol_name(*b.sym);
     });
+    sorted.clear();
+    sorted.reserve(keys.size());
+    for (const keyed& k : keys) sorted.push_back(k.sym);
     sorted_valid = true;
   }
   return sorted;
