@@ -22,7 +22,8 @@
 #include "frontend/dispatch.h"
 #include "frontend/fields.h"
 #include "frontend/reader.h"
-#include "macro/macro.h"
+#include "macro/defn.h"
+#include "macro/expand.h"
 #include "output/emit.h"
 #include "output/listing.h"
 
@@ -202,7 +203,8 @@ void reset_all_modules() {
   listing_reset();
   cond_reset();
   options_reset();
-  macro_reset();
+  defn_reset();
+  expand_reset();
   source_text.clear();
   source_read.clear();
 }

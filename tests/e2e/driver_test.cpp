@@ -262,13 +262,17 @@ TEST(SourceFiles, SourceThatOpensButCannotBeReadIsAnError) {
 // A program whose size decisions depend on its own forward-reference records:
 // every "lda fN&127" names a label defined later, so pass 1 takes the absolute
 // form; only the record of that very line keeps pass 2 from taking the zero-page
-// form of the small value. The lines with records differ from program to program.
+// form of the small value. The lines with records differ from program to program,
+// and so do the macro bodies and their generated labels.
 std::string forward_program(int n) {
   const int count = 3000 + 200 * n;
-  std::string s = "; program " + std::to_string(n) + "\n";
+  const std::string num = std::to_string(n);
+  std::string s = "; program " + num + "\n";
+  s += "m" + num + "\tMACRO V\n\tLOCAL here\nhere\tlda #V+" + num + "\n\tbne here\n\tENDM\n";
   for (int i = 0; i < count; ++i) {
     s += "\tlda f" + std::to_string(i) + "&127\n";
     if (i % (n + 2) == 0) s += "\tinx\n";
+    if (i % 97 == n) s += "! m" + num + " " + std::to_string(i % 50) + "\n";
   }
   s += "\trts\n";
   for (int i = 0; i < count; ++i) s += "f" + std::to_string(i) + "\tnop\n";
@@ -482,8 +486,9 @@ run_result run_in_process(const fs::path& dir, const std::vector<std::string>& a
 
 TEST(InProcess, SecondRunStartsFromACleanSlate) {
   const std::string program =
-      "; forward and backward references\n"
-      "\tlda data\n\tldx #$02\nloop\tsta $0200,x\n\tdex\n\tbne loop\n\tjmp done\n"
+      "; forward and backward references, a macro\n"
+      "clr\tMACRO A\n\tLOCAL lp\nlp\tsta A,x\n\tbne lp\n\tENDM\n"
+      "\tlda data\n\tldx #$02\nloop\tsta $0200,x\n\tdex\n\tbne loop\n! clr $0300\n\tjmp done\n"
       "data\tbrk\ndone\trts\n";
   const std::vector<std::string> args = {"prog.asm", "-s19", "hex", "bin", "cre"};
 
@@ -504,6 +509,11 @@ TEST(InProcess, SecondRunStartsFromACleanSlate) {
   EXPECT_EQ(run_in_process(other.path(), {"other.asm", "-c", "nol", "bin"}).status, 0);
   other.write("bad.asm", "\tnop\n\tfoo\n\tbar\n");
   EXPECT_EQ(run_in_process(other.path(), {"bad.asm", "zz.asm"}).status, 3);
+  // Stopped inside 24 running bodies, and with a definition left open.
+  other.write("deep.asm", "r\tMACRO\n! r\n\tENDM\n! r\n");
+  EXPECT_EQ(run_in_process(other.path(), {"deep.asm"}).status, 255);
+  other.write("open.asm", "lp\tnop\nm\tMACRO x,y\n\tnop\n");
+  EXPECT_EQ(run_in_process(other.path(), {"open.asm"}).status, 0);
   fs::create_directory(other.path() / "other.lst");
   EXPECT_EQ(run_in_process(other.path(), {"other.asm"}).status, 255);
 

@@ -60,5 +60,12 @@ TEST(Sim65, DataDirectivesPlaceWhatTheProgramReads) {
   EXPECT_EQ(run_on_6502("data"), 0x5A);
 }
 
+// Macro bodies with arguments, a nested invocation and local labels of
+// several activations: 27 when every expansion is right.
+TEST(Sim65, MacroExpansionsComputeTheirResult) {
+  if (!have_program("sim65")) GTEST_SKIP() << "sim65 not found; install with: apt-get install cc65";
+  EXPECT_EQ(run_on_6502("nested_macros"), 27);
+}
+
 }  // namespace
 }  // namespace talpo_test
