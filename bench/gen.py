@@ -9,7 +9,8 @@ Writes OUTDIR/WORKLOAD_LINES.{asm,64tass,dasm}. Every run with the same
 arguments writes the same bytes: the pseudo-random numbers come from a fixed
 linear congruential generator with a constant start value.
 
-The three files assemble to the same binary image. Code lives in segments of
+The three files assemble to the same binary image (dasm only up to its 640 KB
+of output). Code lives in segments of
 at most SEG_BYTES bytes, each assembled at CODE_BASE and stored one after the
 other in the image: talpo starts each with "org" (its binary image is
 sequential), 64tass with .logical and dasm with rorg.

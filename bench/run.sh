@@ -7,12 +7,14 @@
 #   RUNS=n                              timed runs per command (default 5)
 #
 # For every workload and size the script generates the three dialects, checks
-# that talpo, 64tass and dasm build byte-identical binaries, then times all of
-# them in one hyperfine run per column: "listing" (talpo's defaults, listing
-# and symbol file; 64tass -L; dasm -l) and "binary" (talpo -nol bin; the
-# peers writing only the binary). A one-line program is timed too. At the end
-# it prints the table of medians, the ratio of talpo to the fastest peer, the
-# time per line against the smallest size, and the peak memory (time -f %M).
+# that talpo and the peers build byte-identical binaries, then times them all
+# in one hyperfine run per column: "listing" (talpo's defaults, listing and
+# symbol file; 64tass -L; dasm -l) and "binary" (talpo -nol bin, which still
+# writes the symbol file; the peers writing only the binary). dasm stops at
+# 640 KB of output, so workloads with more code have 64tass as their only
+# peer. A one-line program is timed too. At the end it prints the table of
+# medians, the ratio of talpo to the fastest peer, talpo's time per line
+# against the smallest size, and the peak memory (/usr/bin/time -f %M).
 # Sources live in a temporary directory that is removed at the end.
 set -euo pipefail
 
@@ -41,23 +43,34 @@ results=$work/results.txt
 : > "$results"
 
 tass="64tass -q --long-address -Wno-jmp-bug -Wno-wrap-pc"
+dasm_limit=655360  # bytes of output dasm accepts
 
-# Commands of one column for source base name $1; the talpo command first.
-commands() {
-  local b=$1 column=$2
-  if [[ $column == listing ]]; then
-    echo "$talpo $b.asm"
-    echo "$tass -b -o $b.64.bin -L $b.64.lst $b.64tass"
-    echo "dasm $b.dasm -f3 -o$b.d.bin -l$b.d.lst"
-  else
-    echo "$talpo $b.asm -nol bin"
-    echo "$tass -b -o $b.64.bin $b.64tass"
-    echo "dasm $b.dasm -f3 -o$b.d.bin"
-  fi
+# The peers of the current workload, set by check_same.
+peers=(64tass dasm)
+
+# The command of tool $1 for source base name $2 in column $3.
+command_of() {
+  local name=$1 b=$2 column=$3
+  case $name/$column in
+    talpo/listing) echo "$talpo $b.asm" ;;
+    talpo/binary) echo "$talpo $b.asm -nol bin" ;;
+    64tass/listing) echo "$tass -b -o $b.64.bin -L $b.64.lst $b.64tass" ;;
+    64tass/binary) echo "$tass -b -o $b.64.bin $b.64tass" ;;
+    dasm/listing) echo "dasm $b.dasm -f3 -o$b.d.bin -l$b.d.lst" ;;
+    dasm/binary) echo "dasm $b.dasm -f3 -o$b.d.bin" ;;
+  esac
 }
 
-# Builds the three binaries once; stops unless they are identical and talpo
-# reported no error.
+binary_of() {
+  case $1 in
+    talpo) echo "$2.bin" ;;
+    64tass) echo "$2.64.bin" ;;
+    dasm) echo "$2.d.bin" ;;
+  esac
+}
+
+# Builds every binary once; stops unless talpo reported no error and every
+# peer's binary is identical to talpo's. Sets `peers`.
 check_same() {
   local b=$1 out
   if ! out=$("$talpo" "$b.asm" -nol bin 2>&1); then
@@ -65,43 +78,49 @@ check_same() {
     echo "$out" | grep -v '^Pass' | head -5 >&2
     exit 1
   fi
-  $tass -b -o "$b.64.bin" "$b.64tass" >/dev/null
-  dasm "$b.dasm" -f3 -o"$b.d.bin" >/dev/null
-  if ! cmp -s "$b.bin" "$b.64.bin" || ! cmp -s "$b.bin" "$b.d.bin"; then
-    echo "$b: the binaries differ (talpo $(stat -c %s "$b.bin"), 64tass $(stat -c %s "$b.64.bin"), dasm $(stat -c %s "$b.d.bin") bytes)" >&2
-    exit 1
-  fi
+  peers=(64tass)
+  [[ $(stat -c %s "$b.bin") -le $dasm_limit ]] && peers+=(dasm)
+  for p in "${peers[@]}"; do
+    if ! $(command_of "$p" "$b" binary) >/dev/null 2>&1; then
+      echo "$p failed on $b" >&2
+      exit 1
+    fi
+    if ! cmp -s "$b.bin" "$(binary_of "$p" "$b")"; then
+      echo "$b: the binaries of talpo and $p differ" >&2
+      exit 1
+    fi
+  done
 }
 
-# Times one column; appends "workload size column name median_ms peak_kb" lines.
+# Times one column of source base name $3 (workload $1, size $2); appends
+# "workload size column tool median_ms peak_kb" lines to the results.
 time_column() {
-  local w=$1 n=$2 column=$3 b=$1_$2
-  local -a cmds names
-  mapfile -t cmds < <(commands "$b" "$column")
-  names=(talpo 64tass dasm)
-  local -a args=()
-  for i in "${!cmds[@]}"; do args+=(-n "${names[$i]}" "${cmds[$i]}"); done
-  hyperfine -N --warmup 1 --runs "$runs" --style basic --export-json "$b.$column.json" "${args[@]}" >/dev/null 2>hyperfine.err || { cat hyperfine.err >&2; exit 1; }
-  for i in "${!cmds[@]}"; do
-    local kb
-    /usr/bin/time -f %M -o mem.txt ${cmds[$i]} >/dev/null 2>&1
+  local w=$1 n=$2 b=$3 column=$4 warmup=$5 count=$6
+  local -a names=(talpo "${peers[@]}") args=()
+  local name i kb
+  for name in "${names[@]}"; do args+=(-n "$name" "$(command_of "$name" "$b" "$column")"); done
+  hyperfine -N --warmup "$warmup" --runs "$count" --style basic --export-json "$b.$column.json" "${args[@]}" \
+    >/dev/null 2>hyperfine.err || { cat hyperfine.err >&2; exit 1; }
+  for i in "${!names[@]}"; do
+    /usr/bin/time -f %M -o mem.txt $(command_of "${names[$i]}" "$b" "$column") >/dev/null 2>&1
     kb=$(tail -1 mem.txt)
-    python3 - "$b.$column.json" "$i" "$w" "$n" "$column" "${names[$i]}" "$kb" >> "$results" <<'EOF'
+    python3 -c '
 import json, sys
 f, i, w, n, col, name, kb = sys.argv[1:]
 r = json.load(open(f))["results"][int(i)]
-print(w, n, col, name, "%.2f" % (r["median"] * 1000), kb)
-EOF
+print(w, n, col, name, "%.2f" % (r["median"] * 1000), kb)' \
+      "$b.$column.json" "$i" "$w" "$n" "$column" "${names[$i]}" "$kb" >> "$results"
   done
 }
 
 for w in $workloads; do
   for n in $sizes; do
     python3 "$here/gen.py" "$w" "$n" .
-    check_same "${w}_$n"
-    echo "== $w, $n lines: binaries identical ($(stat -c %s "${w}_$n.bin") bytes)"
-    time_column "$w" "$n" listing
-    time_column "$w" "$n" binary
+    b=${w}_$n
+    check_same "$b"
+    echo "== $w, $n lines: $(stat -c %s "$b.bin") bytes of code, identical from talpo and ${peers[*]}"
+    time_column "$w" "$n" "$b" listing 1 "$runs"
+    time_column "$w" "$n" "$b" binary 1 "$runs"
   done
 done
 
@@ -110,23 +129,8 @@ printf '\tnop\n' > one.asm
 printf '\t* = $1000\n\tnop\n' > one.64tass
 printf '\tprocessor 6502\n\torg $1000\n\tnop\n' > one.dasm
 check_same one
-echo "== one line"
-b=one
-for column in listing binary; do
-  mapfile -t cmds < <(commands one "$column")
-  hyperfine -N --warmup 5 --runs $((runs * 20)) --style basic --export-json "one.$column.json" \
-    -n talpo "${cmds[0]}" -n 64tass "${cmds[1]}" -n dasm "${cmds[2]}" >/dev/null 2>hyperfine.err || { cat hyperfine.err >&2; exit 1; }
-  names=(talpo 64tass dasm)
-  for i in 0 1 2; do
-    /usr/bin/time -f %M -o mem.txt ${cmds[$i]} >/dev/null 2>&1
-    kb=$(tail -1 mem.txt)
-    python3 - "one.$column.json" "$i" one 1 "$column" "${names[$i]}" "$kb" >> "$results" <<'EOF'
-import json, sys
-f, i, w, n, col, name, kb = sys.argv[1:]
-r = json.load(open(f))["results"][int(i)]
-print(w, n, col, name, "%.2f" % (r["median"] * 1000), kb)
-EOF
-  done
-done
+echo "== one line: identical from talpo and ${peers[*]}"
+time_column one 1 one listing 5 $((runs * 20))
+time_column one 1 one binary 5 $((runs * 20))
 
 python3 "$here/table.py" "$results"
