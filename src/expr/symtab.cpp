@@ -34,11 +34,16 @@ bool groups_valid = false;
 
 constexpr size_t FIRST_SLOT_COUNT = 1024;
 
-// FNV-1a: cheap, and spreads names that differ only in their last digits.
+// FNV-1a of all but the last byte, plus the last byte: names that differ
+// only in their last character (loop1, loop2, ...; L0120 to L0129) land in
+// neighbouring slots, so a program that uses names near the ones it just
+// defined finds them in cache lines it has just read. Other names spread as
+// with plain FNV-1a.
 uint32_t hash_name(std::string_view name) {
+  if (name.empty()) return 0;
   uint32_t h = 2166136261u;
-  for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-  return h;
+  for (const char c : name.substr(0, name.size() - 1)) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h + static_cast<unsigned char>(name.back());
 }
 
 // The slot of `name`: the one that holds it, or the empty one where it goes.
