@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Prints the table of bench/run.sh from its result lines:
-workload size column name median_ms peak_kb."""
+workload size column name median_ms peak_kb.
+
+Peak memory is the larger of a tool's two columns; the peer shown is the
+fastest one in the listing column."""
 
 import sys
 from collections import defaultdict
@@ -21,7 +24,7 @@ def best_peer(cells, col):
 
 
 print('| workload | lines | talpo listing | fastest peer, listing | ratio | '
-      'talpo -nol bin | fastest peer, binary | ratio | talpo peak MB | smallest peer peak MB |')
+      'talpo -nol bin | fastest peer, binary | ratio | talpo peak MB | fastest peer peak MB |')
 print('|---|---|---|---|---|---|---|---|---|---|')
 per_line = {}
 for key in order:
@@ -31,10 +34,10 @@ for key in order:
         t = cells[(col, 'talpo')][0]
         p, name = best_peer(cells, col)
         out += ['%.1f ms' % t, '%.1f ms (%s)' % (p, name), '%.2fx' % (t / p)]
-    mem = max(kb for (c, name), (_, kb) in cells.items() if name == 'talpo')
-    peer_mem = min(max(kb for (c, nm), (_, kb) in cells.items() if nm == peer)
-                   for peer in {nm for (_, nm) in cells if nm != 'talpo'})
-    out += ['%.1f' % (mem / 1024), '%.1f' % (peer_mem / 1024)]
+    # Peak memory over both columns; the peer is the fastest one with a listing.
+    peak = lambda who: max(kb for (_, nm), (_, kb) in cells.items() if nm == who)
+    fastest = best_peer(cells, 'listing')[1]
+    out += ['%.1f' % (peak('talpo') / 1024), '%.1f (%s)' % (peak(fastest) / 1024, fastest)]
     print('| ' + ' | '.join(out) + ' |')
     per_line.setdefault(key[0], []).append((key[1], cells[('listing', 'talpo')][0]))
 
