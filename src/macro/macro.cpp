@@ -28,7 +28,7 @@ int open_fnfile() {
   return 0;
 }
 
-bool close_fnfile() { return close_checked(fnfile, (std::string("temp file ") + FNFILE_NAME).c_str()); }
+bool close_fnfile() { return close_checked(fnfile, "temp file tztztztz.aux"); }  // no allocation on the way out
 
 bool read_body_line(char* buf, int) {
   buf[0] = '\0';
