@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "base/diag.h"
 #include "base/state.h"
@@ -36,6 +38,20 @@ struct sigaction saved_sigpipe;
 bool handlers_installed = false;
 
 char console_buffer[BUFSIZ];
+
+// Larger than the pool the C++ runtime sets aside for throwing under memory
+// exhaustion at start-up: when this much is there, so was that pool.
+constexpr size_t OUT_OF_MEMORY_RESERVE = 256 * 1024;
+void* out_of_memory_reserve = nullptr;
+
+// The new-handler: the first failure frees the reserve so that throwing
+// bad_alloc (which allocates the exception) cannot fail.
+void release_reserve_and_throw() {
+  std::free(out_of_memory_reserve);
+  out_of_memory_reserve = nullptr;
+  std::set_new_handler(nullptr);
+  throw std::bad_alloc();
+}
 
 // Async-signal-safe: unlink() and re-raising with the default action only.
 extern "C" void remove_outputs_and_die(int sig) {
@@ -107,6 +123,13 @@ void remember_for_removal(const std::string& name, FILE* fp) {
 }
 
 }  // namespace
+
+bool reserve_out_of_memory_path() {
+  out_of_memory_reserve = std::malloc(OUT_OF_MEMORY_RESERVE);
+  if (!out_of_memory_reserve) return false;
+  std::set_new_handler(release_reserve_and_throw);
+  return true;
+}
 
 void use_static_console_buffer() {
   std::setvbuf(stdout, console_buffer, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, sizeof console_buffer);

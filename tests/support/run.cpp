@@ -1,14 +1,18 @@
 #include "support/run.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace talpo_test {
 
@@ -27,8 +31,9 @@ void write_file(const fs::path& p, const std::string& content) {
 
 namespace {
 
-run_result spawn(const fs::path& cwd, const std::string& program, const std::vector<std::string>& args,
-                 bool search_path) {
+// Forks a child that runs `program` in `cwd` with its output in temporary files.
+running_talpo start_child(const fs::path& cwd, const std::string& program, const std::vector<std::string>& args,
+                          bool search_path, const run_options& opts) {
   char out_name[] = "/tmp/talpo-out-XXXXXX";
   char err_name[] = "/tmp/talpo-err-XXXXXX";
   const int out_fd = mkstemp(out_name);
@@ -46,29 +51,76 @@ run_result spawn(const fs::path& cwd, const std::string& program, const std::vec
     if (chdir(cwd.c_str()) != 0) _exit(126);
     dup2(out_fd, 1);
     dup2(err_fd, 2);
+    close(out_fd);
+    close(err_fd);
     const int null_fd = open("/dev/null", O_RDONLY);
-    if (null_fd >= 0) dup2(null_fd, 0);
+    if (null_fd >= 0 && null_fd != 0) {
+      dup2(null_fd, 0);
+      close(null_fd);
+    }
+    for (int fd : opts.closed_fds) close(fd);
+    for (int sig : opts.ignored_signals) signal(sig, SIG_IGN);
+    if (opts.address_space_kib != 0) {
+      const rlim_t bytes = static_cast<rlim_t>(opts.address_space_kib) * 1024;
+      const struct rlimit limit = {bytes, bytes};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+    }
     if (search_path)
       execvp(argv[0], argv.data());
     else
       execv(argv[0], argv.data());
     _exit(127);
   }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
   close(out_fd);
   close(err_fd);
+  if (pid < 0) throw std::runtime_error("fork failed");
+  return running_talpo{pid, out_name, err_name, opts.timeout_seconds};
+}
 
-  run_result r;
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  r.out = read_file(out_name);
-  r.err = read_file(err_name);
-  unlink(out_name);
-  unlink(err_name);
-  return r;
+run_result spawn(const fs::path& cwd, const std::string& program, const std::vector<std::string>& args,
+                 bool search_path) {
+  running_talpo child = start_child(cwd, program, args, search_path, run_options{});
+  return finish_talpo(child);
 }
 
 }  // namespace
+
+running_talpo start_talpo(const fs::path& cwd, const std::vector<std::string>& args, const run_options& opts) {
+  return start_child(cwd, TALPO_BINARY, args, false, opts);
+}
+
+run_result finish_talpo(running_talpo& run) {
+  int wstatus = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run.timeout_seconds);
+  while (waitpid(run.pid, &wstatus, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(run.pid, SIGKILL);
+      waitpid(run.pid, &wstatus, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  run_result r;
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  r.term_signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+  r.out = read_file(run.out_name);
+  r.err = read_file(run.err_name);
+  unlink(run.out_name.c_str());
+  unlink(run.err_name.c_str());
+  run.pid = -1;
+  return r;
+}
+
+bool still_running(const running_talpo& run) {
+  siginfo_t info{};
+  return run.pid > 0 && waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
+
+run_result run_talpo_with(const fs::path& cwd, const std::vector<std::string>& args, const run_options& opts) {
+  running_talpo child = start_talpo(cwd, args, opts);
+  return finish_talpo(child);
+}
 
 run_result run_talpo(const fs::path& cwd, const std::vector<std::string>& args) {
   return spawn(cwd, TALPO_BINARY, args, false);
