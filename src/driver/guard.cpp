@@ -164,10 +164,12 @@ void check_sources(const std::vector<std::string>& sources) {
 }
 
 void lock_first_source(const std::string& name) {
-  // O_NONBLOCK: opening a FIFO must not wait for its writer here.
-  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;  // pass 1 reports it
+  // A FIFO is not even opened: a reader that comes and goes would break its
+  // writer's pipe. O_NONBLOCK covers a FIFO put in the file's place meanwhile.
   struct stat st;
+  if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;  // pass 1 reports what is wrong
+  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return;

@@ -59,6 +59,8 @@ running_talpo start_child(const fs::path& cwd, const std::string& program, const
       close(null_fd);
     }
     for (int fd : opts.closed_fds) close(fd);
+    // Whatever the test runner ignores, the child starts from the defaults.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
     for (int sig : opts.ignored_signals) signal(sig, SIG_IGN);
     if (opts.address_space_kib != 0) {
       const rlim_t bytes = static_cast<rlim_t>(opts.address_space_kib) * 1024;

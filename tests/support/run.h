@@ -27,7 +27,7 @@ run_result run_program(const fs::path& cwd, const std::string& program,
 struct run_options {
   std::vector<int> closed_fds;          // descriptors (0 to 2) closed in the child
   unsigned long address_space_kib = 0;  // RLIMIT_AS in KiB; 0 leaves it alone
-  std::vector<int> ignored_signals;     // set to SIG_IGN in the child
+  std::vector<int> ignored_signals;     // SIG_IGN in the child; the others start at SIG_DFL
   int timeout_seconds = 60;             // finish_talpo kills the child after this long
 };
 
