@@ -5,7 +5,7 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 EXAMPLE := examples/demo.asm
 RUNDIR  := $(BUILD)/example
 
-.PHONY: all build run test test-sanitize bench fuzz clean
+.PHONY: all build run test test-sanitize bench fuzz fuzz-build fuzz-ci clean
 
 all: build
 
@@ -35,16 +35,43 @@ test-sanitize:
 bench: build
 	bench/run.sh $(BUILD)/talpo
 
-# Fuzzes the whole assembler in-process for FUZZ_SECONDS (clang and libFuzzer).
+# Fuzzes the whole assembler in-process (clang and libFuzzer, with the
+# sanitizers) for FUZZ_SECONDS on FUZZ_JOBS processes, each in a working
+# directory of its own. Findings land in build-fuzz/ as crash-*, leak-*, ...:
+# copy each into tests/fuzz/regressions/ so the normal suite runs it.
 FUZZ_SECONDS ?= 60
-fuzz:
+FUZZ_JOBS    ?= 1
+FUZZ_FLAGS   := -max_len=4096 -timeout=10 -rss_limit_mb=2048 -dict=$(CURDIR)/tests/fuzz/talpo.dict -print_final_stats=1
+# The deterministic run of .ci/run: two processes with fixed seeds, a fixed
+# number of inputs each (about two minutes on two cores).
+FUZZ_CI_RUNS ?= 100000
+
+fuzz-build:
 	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTALPO_FUZZ=ON -DTALPO_SANITIZE=ON -DTALPO_TESTS=OFF
 	cmake --build build-fuzz --target talpo_fuzz
-	mkdir -p build-fuzz/corpus
-	cp tests/programs/*.asm examples/*.asm build-fuzz/corpus/
-	for f in tests/golden/*/in/*.asm; do cp "$$f" "build-fuzz/corpus/$$(echo $$f | tr / _)"; done
+
+# $(call fuzz_corpus,DIR): a fresh copy of every seed input in DIR.
+fuzz_corpus = rm -rf $(1) && mkdir -p $(1) && cp tests/fuzz/corpus/* tests/programs/*.asm examples/*.asm $(1)/ && \
+  for f in tests/golden/*/in/*.asm tests/fuzz/regressions/*; do \
+    [ "$$(basename $$f)" = README ] || cp "$$f" "$(1)/$$(echo $$f | tr / _)"; done
+
+fuzz: fuzz-build
+	@if [ ! -d build-fuzz/corpus ]; then $(call fuzz_corpus,build-fuzz/corpus); fi
 	mkdir -p build-fuzz/work
-	TALPO_FUZZ_DIR=$(CURDIR)/build-fuzz/work build-fuzz/talpo_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -artifact_prefix=$(CURDIR)/build-fuzz/ $(CURDIR)/build-fuzz/corpus
+	cd build-fuzz && TALPO_FUZZ_DIR=$(CURDIR)/build-fuzz/work ./talpo_fuzz $(FUZZ_FLAGS) \
+	  -max_total_time=$(FUZZ_SECONDS) -jobs=$(FUZZ_JOBS) -workers=$(FUZZ_JOBS) \
+	  -artifact_prefix=$(CURDIR)/build-fuzz/ $(CURDIR)/build-fuzz/corpus
+
+fuzz-ci: fuzz-build
+	rm -rf build-fuzz/ci && mkdir -p build-fuzz/ci/work
+	for seed in 1 2; do $(call fuzz_corpus,build-fuzz/ci/corpus-$$seed); done
+	pids=""; for seed in 1 2; do \
+	  TALPO_FUZZ_DIR=$(CURDIR)/build-fuzz/ci/work build-fuzz/talpo_fuzz $(FUZZ_FLAGS) -seed=$$seed \
+	    -runs=$(FUZZ_CI_RUNS) -artifact_prefix=$(CURDIR)/build-fuzz/ci/seed$$seed- \
+	    build-fuzz/ci/corpus-$$seed > build-fuzz/ci/seed$$seed.log 2>&1 & pids="$$pids $$!"; done; \
+	status=0; for p in $$pids; do wait $$p || status=1; done; \
+	tail -n 12 build-fuzz/ci/seed*.log; \
+	if [ $$status != 0 ]; then echo "fuzzing found a fault: build-fuzz/ci/seed*-*"; exit 1; fi
 
 clean:
 	rm -rf build build-sanitize build-fuzz

@@ -533,7 +533,8 @@ TEST(OutOfMemory, ATinyAddressSpaceEndsWithStatus255NeverAnAbort) {
 // ---- Fuzzing finds
 
 // Every input the fuzzer has found (tests/fuzz/regressions/) and every corpus
-// file, run as the fuzzer runs them: no crash, an exit status of 0 to 255.
+// file, run as the fuzzer runs them (split into two source files at the
+// first "\x01\x01\x01"): no crash, an exit status of 0 to 255.
 TEST(FuzzFinds, EveryOneEndsWithADocumentedStatus) {
   const fs::path root = fs::path(TALPO_TEST_DATA) / "fuzz";
   int cases = 0;
@@ -542,10 +543,16 @@ TEST(FuzzFinds, EveryOneEndsWithADocumentedStatus) {
     for (const auto& e : fs::directory_iterator(root / sub)) {
       if (!e.is_regular_file() || e.path().filename() == "README") continue;
       SCOPED_TRACE(e.path().string());
+      const std::string input = read_file(e.path());
+      const size_t split = input.find("\x01\x01\x01");
       scratch_dir dir;
-      fs::copy_file(e.path(), dir.path() / "fuzz.asm");
-      const run_result r =
-          run_talpo_with(dir.path(), {"fuzz.asm", "-c", "s19", "hex", "bin", "cre"}, timeout(20));
+      dir.write("fuzz.asm", input.substr(0, split));
+      std::vector<std::string> args = {"fuzz.asm", "-c", "s19", "hex", "bin", "cre"};
+      if (split != std::string::npos) {
+        dir.write("more.asm", input.substr(split + 3));
+        args.insert(args.begin() + 1, "more.asm");
+      }
+      const run_result r = run_talpo_with(dir.path(), args, timeout(20));
       EXPECT_EQ(r.term_signal, 0);
       EXPECT_GE(r.status, 0);
       EXPECT_TRUE(r.err.empty() || r.err.find("Syntax error") != std::string::npos) << r.err;
