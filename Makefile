@@ -1,8 +1,8 @@
-# Two entry points for newcomers: `make run` assembles the bundled example,
+# Two entry points for newcomers: `make run` assembles the bundled examples,
 # `make test` builds and runs every test. Everything generated lives in build/.
 BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
-EXAMPLE := examples/demo.asm
+EXAMPLES := examples/demo.asm examples/tables.asm examples/macros.asm
 RUNDIR  := $(BUILD)/example
 
 .PHONY: all build run test test-sanitize bench fuzz fuzz-build fuzz-ci clean
@@ -19,14 +19,17 @@ build: $(BUILD)/build.ninja
 
 run: build
 	rm -rf $(RUNDIR) && mkdir -p $(RUNDIR)
-	cp $(EXAMPLE) $(RUNDIR)/
-	cd $(RUNDIR) && ../talpo $(notdir $(EXAMPLE)) -c s19 hex bin cre; echo "exit status: $$?"
-	@cd $(RUNDIR) && for f in demo.lst demo.s19 demo.hex demo.sym demo.crf; do \
-	  if [ -f $$f ]; then echo "==> $(RUNDIR)/$$f"; cat $$f; fi; done
-	@if [ -f $(RUNDIR)/demo.bin ]; then echo "==> $(RUNDIR)/demo.bin"; od -A x -t x1z $(RUNDIR)/demo.bin; fi
+	cp $(EXAMPLES) $(RUNDIR)/
+	@cd $(RUNDIR) && for ex in $(basename $(notdir $(EXAMPLES))); do \
+	  echo "==> talpo $$ex.asm -c s19 hex bin cre"; ../talpo $$ex.asm -c s19 hex bin cre; echo "exit status: $$?"; \
+	  for f in $$ex.lst $$ex.s19 $$ex.hex $$ex.sym $$ex.crf; do \
+	    if [ -f $$f ]; then echo "==> $(RUNDIR)/$$f"; cat $$f; fi; done; \
+	  if [ -f $$ex.bin ]; then echo "==> $(RUNDIR)/$$ex.bin"; od -A x -t x1z $$ex.bin; fi; done
 
+# ctest counts a skipped test as passed: list the skips and their reasons after it.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS); status=$$?; \
+	  cd $(CURDIR) && tests/support/list_skips.sh $(BUILD)/Testing/Temporary/LastTest.log; exit $$status
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
@@ -36,11 +39,11 @@ bench: build
 	bench/run.sh $(BUILD)/talpo
 
 # Fuzzes the whole assembler in-process (clang and libFuzzer, with the
-# sanitizers) for FUZZ_SECONDS on FUZZ_JOBS processes, each in a working
+# sanitizers) for FUZZ_SECONDS, on FUZZ_JOBS processes (0: this one), each in a working
 # directory of its own. Findings land in build-fuzz/ as crash-*, leak-*, ...:
 # copy each into tests/fuzz/regressions/ so the normal suite runs it.
 FUZZ_SECONDS ?= 60
-FUZZ_JOBS    ?= 1
+FUZZ_JOBS    ?= 0
 FUZZ_FLAGS   := -max_len=4096 -timeout=10 -rss_limit_mb=2048 -dict=$(CURDIR)/tests/fuzz/talpo.dict -print_final_stats=1
 # The deterministic run of .ci/run: two processes with fixed seeds, a fixed
 # number of inputs each (about two minutes on two cores).
@@ -50,13 +53,13 @@ fuzz-build:
 	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTALPO_FUZZ=ON -DTALPO_SANITIZE=ON -DTALPO_TESTS=OFF
 	cmake --build build-fuzz --target talpo_fuzz
 
-# $(call fuzz_corpus,DIR): a fresh copy of every seed input in DIR.
-fuzz_corpus = rm -rf $(1) && mkdir -p $(1) && cp tests/fuzz/corpus/* tests/programs/*.asm examples/*.asm $(1)/ && \
+# $(call fuzz_seeds,DIR): copies every seed input into DIR.
+fuzz_seeds = mkdir -p $(1) && cp tests/fuzz/corpus/* tests/programs/*.asm examples/*.asm $(1)/ && \
   for f in tests/golden/*/in/*.asm tests/fuzz/regressions/*; do \
     [ "$$(basename $$f)" = README ] || cp "$$f" "$(1)/$$(echo $$f | tr / _)"; done
 
 fuzz: fuzz-build
-	@if [ ! -d build-fuzz/corpus ]; then $(call fuzz_corpus,build-fuzz/corpus); fi
+	@$(call fuzz_seeds,build-fuzz/corpus)
 	mkdir -p build-fuzz/work
 	cd build-fuzz && TALPO_FUZZ_DIR=$(CURDIR)/build-fuzz/work ./talpo_fuzz $(FUZZ_FLAGS) \
 	  -max_total_time=$(FUZZ_SECONDS) -jobs=$(FUZZ_JOBS) -workers=$(FUZZ_JOBS) \
@@ -64,7 +67,7 @@ fuzz: fuzz-build
 
 fuzz-ci: fuzz-build
 	rm -rf build-fuzz/ci && mkdir -p build-fuzz/ci/work
-	for seed in 1 2; do $(call fuzz_corpus,build-fuzz/ci/corpus-$$seed); done
+	for seed in 1 2; do $(call fuzz_seeds,build-fuzz/ci/corpus-$$seed); done
 	pids=""; for seed in 1 2; do \
 	  TALPO_FUZZ_DIR=$(CURDIR)/build-fuzz/ci/work build-fuzz/talpo_fuzz $(FUZZ_FLAGS) -seed=$$seed \
 	    -runs=$(FUZZ_CI_RUNS) -artifact_prefix=$(CURDIR)/build-fuzz/ci/seed$$seed- \

@@ -45,12 +45,12 @@ void count_error() {
 
 int error_status() { return error_count > EXIT_MAX_ERRORS ? EXIT_MAX_ERRORS : error_count; }
 
-bool close_checked(FILE*& fp, const char* what) {
+bool close_checked(FILE*& fp, const char* what, int first_errno) {
   if (!fp) return true;
-  bool ok = !std::ferror(fp);
+  bool ok = !std::ferror(fp) && first_errno == 0;
   errno = 0;
   if (std::fflush(fp) != 0) ok = false;
-  int err = errno;
+  int err = first_errno ? first_errno : errno;
   if (std::fclose(fp) != 0) {
     ok = false;
     if (!err) err = errno;

@@ -48,8 +48,9 @@ int error_status();
 
 // Flushes and closes `fp`, if open, and sets it to null. A write error at any
 // time on the stream is reported once, as "Can't write WHAT: REASON" (the
-// reason when it is known); returns false then.
-bool close_checked(FILE*& fp, const char* what);
+// reason when it is known); returns false then. `first_errno`, if not 0, is
+// the errno of an earlier write that its caller saw fail: the reason shown.
+bool close_checked(FILE*& fp, const char* what, int first_errno = 0);
 
 // Back to the state of a fresh process.
 void diag_reset();

@@ -21,6 +21,17 @@ extern int16_t cond_depth;
 // True when statements are assembled: no level is open, or the innermost is active.
 bool cond_assembling();
 
+// "if" ".cond": opens a level whose first branch is assembled when the
+// operand is not 0 (evaluated only inside an assembling level). A 20th level
+// stops the run ("if conditionals nested TOO DEEP") before it is written.
+void do_if();
+
+// "else" ".else": switches the innermost level to its second branch.
+void do_else();
+
+// "endif" ".endc": closes the innermost level.
+void do_endif();
+
 // Back to the state of a fresh process.
 void cond_reset();
 

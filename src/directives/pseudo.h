@@ -1,5 +1,6 @@
-// Directive handler: data, storage, origin, symbol assignment, options,
-// paging and end of file.
+// Directive handler: the entry sequence that every directive passes through
+// and the table of directive codes to their handlers (data in data.h,
+// conditionals in cond.h, options, paging and end in options.h).
 #pragma once
 
 #include <cstdint>
@@ -24,9 +25,12 @@ constexpr uint16_t PSEUDO_IF = 13;    // .cond if
 constexpr uint16_t PSEUDO_ELSE = 14;  // .else else
 constexpr uint16_t PSEUDO_ENDIF = 15; // .endc endif
 constexpr uint16_t PSEUDO_SET = 16;   // set
+constexpr uint16_t PSEUDO_COUNT = 17; // codes run from 0 to PSEUDO_COUNT - 1
 
-// Carries out the directive with the given code for the current statement.
+// Carries out the directive with the given code for the current statement:
+// the conditionals always; any other only while cond_assembling(), after
+// defining its label (but for "equ" and "set") at the location counter and
+// setting show_address. A code out of range stops the run ("Pseudo error").
 void do_pseudo(uint16_t code);
-
 
 }  // namespace talpo

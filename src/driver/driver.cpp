@@ -13,6 +13,7 @@
 #include "base/diag.h"
 #include "base/state.h"
 #include "directives/cond.h"
+#include "directives/options.h"
 #include "directives/pseudo.h"
 #include "driver/guard.h"
 #include "expr/eval.h"
@@ -22,7 +23,8 @@
 #include "frontend/dispatch.h"
 #include "frontend/fields.h"
 #include "frontend/reader.h"
-#include "macro/macro.h"
+#include "macro/defn.h"
+#include "macro/expand.h"
 #include "output/emit.h"
 #include "output/listing.h"
 
@@ -201,7 +203,9 @@ void reset_all_modules() {
   emit_reset();
   listing_reset();
   cond_reset();
-  macro_reset();
+  options_reset();
+  defn_reset();
+  expand_reset();
   guard_reset();
   source_text.clear();
   source_read.clear();

@@ -15,7 +15,7 @@
 #include "base/diag.h"
 #include "base/state.h"
 #include "expr/fwdref.h"
-#include "macro/macro.h"
+#include "macro/defn.h"
 
 namespace talpo {
 
@@ -40,18 +40,40 @@ bool handlers_installed = false;
 char console_buffer[BUFSIZ];
 
 // Larger than the pool the C++ runtime sets aside for throwing under memory
-// exhaustion at start-up: when this much is there, so was that pool.
+// exhaustion: with this much free, a bad_alloc can always be thrown.
 constexpr size_t OUT_OF_MEMORY_RESERVE = 256 * 1024;
 void* out_of_memory_reserve = nullptr;
+bool out_of_memory_throws = false;  // set by arm_out_of_memory_path, in main
 
-// The new-handler: the first failure frees the reserve so that throwing
-// bad_alloc (which allocates the exception) cannot fail.
-void release_reserve_and_throw() {
+// The new-handler. While the program starts (static initialisation, where an
+// exception could not be caught) the first failure frees the reserve and the
+// allocation is retried; main then sees the reserve gone and stops. During
+// the run it frees the reserve and throws, so the bad_alloc itself finds
+// memory and the run ends with "Out of memory".
+void release_reserve() {
+  const bool had_reserve = out_of_memory_reserve != nullptr;
   std::free(out_of_memory_reserve);
   out_of_memory_reserve = nullptr;
   std::set_new_handler(nullptr);
+  if (had_reserve && !out_of_memory_throws) return;
   throw std::bad_alloc();
 }
+
+// Before every other static initialiser of the program, some of which
+// allocate. Without even the reserve no initialiser could fail in a way that
+// can be reported, and no run has begun: the process ends here at once.
+struct out_of_memory_setup {
+  out_of_memory_setup() {
+    out_of_memory_reserve = std::malloc(OUT_OF_MEMORY_RESERVE);
+    if (!out_of_memory_reserve) {
+      static const char message[] = "Out of memory\n";
+      (void)!write(STDOUT_FILENO, message, sizeof message - 1);
+      _exit(EXIT_FATAL);
+    }
+    std::set_new_handler(release_reserve);
+  }
+};
+__attribute__((init_priority(101))) out_of_memory_setup out_of_memory_setup_instance;
 
 // Async-signal-safe: unlink() and re-raising with the default action only.
 extern "C" void remove_outputs_and_die(int sig) {
@@ -124,10 +146,9 @@ void remember_for_removal(const std::string& name, FILE* fp) {
 
 }  // namespace
 
-bool reserve_out_of_memory_path() {
-  out_of_memory_reserve = std::malloc(OUT_OF_MEMORY_RESERVE);
+bool arm_out_of_memory_path() {
   if (!out_of_memory_reserve) return false;
-  std::set_new_handler(release_reserve_and_throw);
+  out_of_memory_throws = true;
   return true;
 }
 

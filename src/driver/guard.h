@@ -23,12 +23,12 @@ constexpr size_t MAX_SOURCE_FILES = 65535;
 // (the "Out of memory" path included). Call once, before anything is printed.
 void use_static_console_buffer();
 
-// Sets aside memory for the way out of an allocation failure: when the heap
-// is exhausted, the first failure releases it, so that the bad_alloc can be
-// thrown and the run ends with "Out of memory" (status 255) instead of an
-// abort. False when even that memory is not there: the caller then stops at
-// once. Call once per process, at start.
-bool reserve_out_of_memory_path();
+// Memory is set aside while the program starts, for the way out of an
+// allocation failure. From this call on, the first failure releases it and
+// throws bad_alloc, which then always finds the memory to be thrown, so the
+// run ends with "Out of memory" (status 255) instead of an abort. False when
+// memory already ran out while the program started: the caller stops at once.
+bool arm_out_of_memory_path();
 
 // Start of a run, before any file is opened: opens /dev/null on whichever of
 // descriptors 0 to 2 is closed (so no file of the run lands on the console's

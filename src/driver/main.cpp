@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv) {
   talpo::use_static_console_buffer();
-  if (!talpo::reserve_out_of_memory_path()) {
+  if (!talpo::arm_out_of_memory_path()) {
     std::fputs("Out of memory\n", stdout);
     return talpo::EXIT_FATAL;
   }

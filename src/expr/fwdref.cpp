@@ -20,9 +20,13 @@ namespace {
 
 constexpr uint16_t WIDE_LINE_MARKER = 0;  // file index of a marker record
 
+// errno of the first write of a record that failed, 0 while all went well:
+// the stream keeps only the fact of the failure, not its reason.
+int first_write_errno = 0;
+
 void put_u16(uint16_t v) {
-  std::fputc(v & 0xFF, fwd_file);
-  std::fputc(v >> 8, fwd_file);
+  if ((std::fputc(v & 0xFF, fwd_file) == EOF || std::fputc(v >> 8, fwd_file) == EOF) && first_write_errno == 0)
+    first_write_errno = errno ? errno : EIO;
 }
 
 bool get_u16(uint16_t& v) {
@@ -75,7 +79,8 @@ void fwd_write() {
 
 void fwd_rewind() {
   // A lost record would silently change an instruction's size in pass 2.
-  if (std::fflush(fwd_file) != 0 || std::ferror(fwd_file)) {
+  if (std::fflush(fwd_file) != 0 && first_write_errno == 0) first_write_errno = errno ? errno : EIO;
+  if (first_write_errno != 0 || std::ferror(fwd_file)) {
     fwd_close();  // reports the failure, once
     throw fatal_stop{EXIT_FATAL};
   }
@@ -93,10 +98,11 @@ void fwd_next() {
 constexpr char FWD_CLOSE_LABEL[] = "temp file tztztz00.Fwd";
 static_assert(std::string_view(FWD_CLOSE_LABEL).substr(10) == FWD_FILE_NAME);
 
-bool fwd_close() { return close_checked(fwd_file, FWD_CLOSE_LABEL); }
+bool fwd_close() { return close_checked(fwd_file, FWD_CLOSE_LABEL, first_write_errno); }
 
 void fwd_reset() {
   fwd_file = nullptr;
+  first_write_errno = 0;
   fwd_pending = fwd_position{};
 }
 

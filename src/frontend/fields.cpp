@@ -2,7 +2,8 @@
 
 #include "base/chars.h"
 #include "base/state.h"
-#include "macro/macro.h"
+#include "macro/defn.h"
+#include "macro/expand.h"
 
 namespace talpo {
 
@@ -15,6 +16,7 @@ static bool operand_ends_at(const char* p) {
 }
 
 uint16_t split_fields() {
+  report_line_errors();  // found while the line was read, before it was the statement
   label_field[0] = mnemonic_field[0] = operand_field[0] = '\0';
   const char first = line_buffer[0];
   if (first == ';' || first == '\n') return 0;

@@ -8,7 +8,8 @@ namespace talpo {
 
 // Splits line_buffer into label_field, mnemonic_field and operand_field.
 // Returns 1 for a statement, 0 for a line that is only listed (comment,
-// empty line, macro call or a line of an open macro definition).
+// empty line, macro call or a line of an open macro definition). First
+// reports the errors the macro processor found while the line was read.
 uint16_t split_fields();
 
 }  // namespace talpo

@@ -5,7 +5,8 @@
 #include "base/chars.h"
 #include "base/diag.h"
 #include "base/state.h"
-#include "macro/macro.h"
+#include "macro/defn.h"
+#include "macro/expand.h"
 
 namespace talpo {
 
@@ -21,6 +22,7 @@ char* fetch(char* buf) {
   while (actvdepth > 0) {
     if (!read_body_line(buf, FNLINE_SIZE)) {
       sys_error("fetch():  fnfile returned NULL.");
+      abandon_activations();  // so that later files and pass 2 are read again
       return buf;
     }
     if (buf[0] != 3) return buf;
@@ -53,9 +55,17 @@ char* getline(char* buf) {
   else
     text = scan_defn(text);
 
-  const size_t len = strnlen(text, LINE_BUFFER_SIZE - 1);
-  std::memcpy(buf, text, len);
-  buf[len] = '\0';
+  const size_t len = std::strlen(text);
+  if (len <= LINE_BUFFER_SIZE - 1) {
+    std::memcpy(buf, text, len + 1);
+    return buf;
+  }
+  // A longer expansion keeps what fits and its newline, so that the report
+  // and the listing still show it as one line.
+  note_line_error("expanded line too long");
+  std::memcpy(buf, text, LINE_BUFFER_SIZE - 2);
+  buf[LINE_BUFFER_SIZE - 2] = '\n';
+  buf[LINE_BUFFER_SIZE - 1] = '\0';
   return buf;
 }
 

@@ -1,5 +1,5 @@
-// Instruction bytes checked against independent 6502 assemblers (64tass and
-// xa65). Each row of a table is one instruction written twice: in talpo's
+// Instruction and data bytes checked against independent 6502 assemblers
+// (64tass and xa65). Each row of a table is one instruction written twice: in talpo's
 // syntax, and in the reference syntax in the form that yields the bytes talpo
 // must produce (16-bit operands forced where talpo picks the absolute form,
 // low bytes written out where talpo truncates). Both programs start at
@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
@@ -328,6 +329,123 @@ TEST(CrossCheck, BranchOffsets) {
   for (int i = 0; i < 127; ++i) rows.push_back({"\tnop", "\tnop"});
   rows.push_back({"ahead\tnop", "ahead\tnop"});
   check_rows(rows);
+}
+
+// ---- Data directives: the same bytes at the same addresses.
+
+// One data statement in talpo's syntax, 64tass's and xa65's.
+struct data_row {
+  std::string talpo, tass, xa;
+};
+
+const std::vector<data_row> data_rows = {
+    {"\torg $1000", "\t* = $1000", "\t*=$1000"},
+    {"\tfcb 1,2,3", "\t.byte 1,2,3", "\t.byt 1,2,3"},
+    {"\tfcb 1, 2", "\t.byte 1,2", "\t.byt 1,2"},
+    {"\t.byte 'AB',0,'C'", "\t.text \"AB\",0,\"C\"", "\t.asc \"AB\",0,\"C\""},
+    {"\tdfb -1,$FF00,<300", "\t.byte $ff,$00,$2c", "\t.byt $ff,$00,$2c"},
+    {"\tfdb $1234,*,fwd", "\t.word $1234,*,fwd", "\t.word $1234,*,fwd"},
+    {"\t.word -2", "\t.word $fffe", "\t.word $fffe"},
+    {"\tdw 7", "\t.word 7", "\t.word 7"},
+    {"\tfcc /hello, world/", "\t.text \"hello, world\"", "\t.asc \"hello, world\""},
+    {"\tfcs \"x'y\"", "\t.text \"x'y\"", "\t.asc \"x'y\""},
+    {"\trmb 5", "\t.fill 5", "\t*=*+5"},
+    {"\tfcb 9", "\t.byte 9", "\t.byt 9"},
+    {"\t.ds $100", "\t.fill $100", "\t*=*+$100"},
+    {"\tzmb 3", "\t.fill 3,0", "\t.dsb 3,0"},
+    {"\tfill $EA,20", "\t.fill 20,$ea", "\t.dsb 20,$ea"},
+    {"\torg $2000", "\t* = $2000", "\t*=$2000"},
+    {"fwd\tfcb fwd/256", "fwd\t.byte >fwd", "fwd\t.byt >fwd"},
+    {"\tds 1", "\t.fill 1", "\t*=*+1"},
+    {"\tfdb fwd", "\t.word fwd", "\t.word fwd"},
+};
+
+// An assembled data program: every byte by address, the bytes in emission
+// order, and the address of each row's marker.
+struct data_image {
+  std::map<long, unsigned char> memory;
+  std::string emitted;
+  std::map<std::string, long> rows;
+};
+
+// The S1 records of an S-record file, byte by address.
+std::map<long, unsigned char> read_s1_records(const std::string& text) {
+  std::map<long, unsigned char> memory;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("S1", 0) != 0 || line.size() < 10) continue;
+    const auto byte_at = [&](size_t i) { return std::stoi(line.substr(2 + 2 * i, 2), nullptr, 16); };
+    const int count = byte_at(0);
+    const long address = byte_at(1) * 256L + byte_at(2);
+    for (int i = 0; i < count - 3; ++i) memory[address + i] = static_cast<unsigned char>(byte_at(3 + i));
+  }
+  return memory;
+}
+
+// talpo's symbol file: «0400 name».
+std::map<std::string, long> read_sym_file(const std::string& text) {
+  std::map<std::string, long> labels;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.size() > 5) labels[line.substr(5)] = std::strtol(line.substr(0, 4).c_str(), nullptr, 16);
+  return labels;
+}
+
+// Every program starts at 0, where talpo starts.
+std::string data_source(const std::vector<data_row>& rows, std::string data_row::*column,
+                        const std::string& start = "") {
+  std::string src = start;
+  for (size_t i = 0; i < rows.size(); ++i) src += marker(i) + "\n" + rows[i].*column + "\n";
+  return src + marker(rows.size()) + "\n";
+}
+
+data_image data_with_talpo(const std::vector<data_row>& rows) {
+  scratch_dir dir;
+  dir.write("prog.asm", data_source(rows, &data_row::talpo));
+  const run_result r = run_talpo(dir.path(), {"prog.asm", "-bin", "s19"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  return {read_s1_records(dir.read("prog.s19")), dir.read("prog.bin"), read_sym_file(dir.read("prog.sym"))};
+}
+
+// 64tass writes an S-record file, which keeps the addresses; xa writes the
+// bytes in emission order, without fill for the addresses skipped.
+data_image data_with(const reference& ref, const std::vector<data_row>& rows) {
+  scratch_dir dir;
+  const bool xa = ref.program == "xa";
+  dir.write("ref.s", xa ? data_source(rows, &data_row::xa, "\t*=0\n") : data_source(rows, &data_row::tass, "\t* = 0\n"));
+  const run_result r =
+      xa ? run_program(dir.path(), "xa", {"-o", "ref.bin", "-l", "ref.lab", "ref.s"})
+         : run_program(dir.path(), "64tass",
+                       {"--m6502", "--quiet", "--s-record", "-o", "ref.s19", "--labels=ref.lab", "ref.s"});
+  EXPECT_EQ(r.status, 0) << ref.program << " rejected the reference source:\n" << r.out << r.err;
+  data_image image;
+  image.rows = read_labels(dir.read("ref.lab"));
+  if (xa)
+    image.emitted = dir.read("ref.bin");
+  else
+    image.memory = read_s1_records(dir.read("ref.s19"));
+  return image;
+}
+
+TEST(CrossCheck, DataDirectivesPlaceTheSameBytesAtTheSameAddresses) {
+  if (installed_references().empty())
+    GTEST_SKIP() << "neither 64tass nor xa found; install with: apt-get install xa65 64tass";
+  const data_image mine = data_with_talpo(data_rows);
+  ASSERT_FALSE(mine.memory.empty());
+  for (const reference& ref : installed_references()) {
+    SCOPED_TRACE("reference: " + ref.program);
+    const data_image theirs = data_with(ref, data_rows);
+    for (size_t i = 0; i <= data_rows.size(); ++i) {
+      const std::string m = marker(i);
+      ASSERT_TRUE(theirs.rows.count(m) && mine.rows.count(m)) << m;
+      EXPECT_EQ(mine.rows.at(m), theirs.rows.at(m))
+          << "address before «" << (i < data_rows.size() ? data_rows[i].talpo : "the end") << "»";
+    }
+    if (ref.program == "xa")
+      EXPECT_EQ(hex_bytes(mine.emitted), hex_bytes(theirs.emitted));
+    else
+      EXPECT_EQ(mine.memory, theirs.memory);
+  }
 }
 
 }  // namespace

@@ -21,8 +21,6 @@
 namespace talpo_test {
 namespace {
 
-const std::string banner = "\nCross-assembler, 6502 microprocessor  v1.00.01\n";
-
 // A small program with code in every output file.
 const std::string demo =
     "; demo\n"
@@ -82,7 +80,7 @@ run_result run_talpo_unprivileged(const fs::path& cwd, const std::vector<std::st
 // ---- Command line
 
 TEST(CommandLine, NoSourceNamedPrintsUsageAndCreatesNoFile) {
-  const std::string usage = read_file(fs::path(TALPO_TEST_DATA) / "golden/usage_no_arguments/stdout");
+  const std::string usage = expand_banner(read_file(fs::path(TALPO_TEST_DATA) / "golden/usage_no_arguments/stdout"));
   ASSERT_FALSE(usage.empty());
   const std::vector<std::vector<std::string>> cases = {
       {}, {"-"}, {"-l"}, {"-nol", "prog.asm"}, {"-s19", "prog.asm", "-hex"}};
@@ -177,6 +175,23 @@ TEST(OutputFiles, TempFileThatCannotBeCreatedIsFatal) {
   EXPECT_FALSE(dir.exists("prog.lst"));
 }
 
+TEST(OutputFiles, ForwardReferenceFileThatCannotBeWrittenStopsBeforePass2) {
+  // Created fine, then every write past 4096 bytes fails with EFBIG: 3000
+  // forward references make 12000 bytes of records.
+  std::string program;
+  for (int i = 0; i < 3000; ++i) program += "\tjmp later\n";
+  program += "later\trts\n";
+  scratch_dir dir;
+  dir.write("prog.asm", program);
+  const run_result r = run_talpo(dir.path(), {"prog.asm", "-s19"}, run_limits{4096});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out, banner + "Pass 1\nCan't write temp file tztztz00.Fwd: File too large\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(dir.exists("prog.lst"));
+  EXPECT_FALSE(dir.exists("prog.s19"));
+  EXPECT_FALSE(dir.exists("prog.sym"));
+}
+
 TEST(OutputFiles, ReadOnlyWorkingDirectoryIsFatal) {
   if (!can_run_unprivileged()) GTEST_SKIP() << "root ignores permissions; install setpriv with: apt-get install util-linux";
   scratch_dir dir;
@@ -227,18 +242,37 @@ TEST(SourceFiles, UnreadableSourceIsAnError) {
   EXPECT_FALSE(dir.exists("a.sym"));
 }
 
+TEST(SourceFiles, SourceThatOpensButCannotBeReadIsAnError) {
+  // /proc/self/mem opens for reading, but reading it at offset 0 fails (EIO).
+  const fs::path unreadable = "/proc/self/mem";
+  if (!fs::exists(unreadable)) GTEST_SKIP() << "no /proc/self/mem on this system";
+  scratch_dir dir;
+  dir.write("a.asm", demo);
+  const run_result r = run_talpo(dir.path(), {"a.asm", unreadable.string(), "-s19"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, banner + "Pass 1\nas: can't read /proc/self/mem\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(dir.exists("a.lst"));
+  EXPECT_FALSE(dir.exists("a.s19"));
+  EXPECT_FALSE(dir.exists("a.sym"));
+}
+
 // ---- Several runs in one directory
 
 // A program whose size decisions depend on its own forward-reference records:
 // every "lda fN&127" names a label defined later, so pass 1 takes the absolute
 // form; only the record of that very line keeps pass 2 from taking the zero-page
-// form of the small value. The lines with records differ from program to program.
+// form of the small value. The lines with records differ from program to program,
+// and so do the macro bodies and their generated labels.
 std::string forward_program(int n) {
   const int count = 3000 + 200 * n;
-  std::string s = "; program " + std::to_string(n) + "\n";
+  const std::string num = std::to_string(n);
+  std::string s = "; program " + num + "\n";
+  s += "m" + num + "\tMACRO V\n\tLOCAL here\nhere\tlda #V+" + num + "\n\tbne here\n\tENDM\n";
   for (int i = 0; i < count; ++i) {
     s += "\tlda f" + std::to_string(i) + "&127\n";
     if (i % (n + 2) == 0) s += "\tinx\n";
+    if (i % 97 == n) s += "! m" + num + " " + std::to_string(i % 50) + "\n";
   }
   s += "\trts\n";
   for (int i = 0; i < count; ++i) s += "f" + std::to_string(i) + "\tnop\n";
@@ -452,8 +486,9 @@ run_result run_in_process(const fs::path& dir, const std::vector<std::string>& a
 
 TEST(InProcess, SecondRunStartsFromACleanSlate) {
   const std::string program =
-      "; forward and backward references\n"
-      "\tlda data\n\tldx #$02\nloop\tsta $0200,x\n\tdex\n\tbne loop\n\tjmp done\n"
+      "; forward and backward references, a macro\n"
+      "clr\tMACRO A\n\tLOCAL lp\nlp\tsta A,x\n\tbne lp\n\tENDM\n"
+      "\tlda data\n\tldx #$02\nloop\tsta $0200,x\n\tdex\n\tbne loop\n! clr $0300\n\tjmp done\n"
       "data\tbrk\ndone\trts\n";
   const std::vector<std::string> args = {"prog.asm", "-s19", "hex", "bin", "cre"};
 
@@ -474,6 +509,11 @@ TEST(InProcess, SecondRunStartsFromACleanSlate) {
   EXPECT_EQ(run_in_process(other.path(), {"other.asm", "-c", "nol", "bin"}).status, 0);
   other.write("bad.asm", "\tnop\n\tfoo\n\tbar\n");
   EXPECT_EQ(run_in_process(other.path(), {"bad.asm", "zz.asm"}).status, 3);
+  // Stopped inside 24 running bodies, and with a definition left open.
+  other.write("deep.asm", "r\tMACRO\n! r\n\tENDM\n! r\n");
+  EXPECT_EQ(run_in_process(other.path(), {"deep.asm"}).status, 255);
+  other.write("open.asm", "lp\tnop\nm\tMACRO x,y\n\tnop\n");
+  EXPECT_EQ(run_in_process(other.path(), {"open.asm"}).status, 0);
   fs::create_directory(other.path() / "other.lst");
   EXPECT_EQ(run_in_process(other.path(), {"other.asm"}).status, 255);
 

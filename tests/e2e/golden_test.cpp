@@ -4,7 +4,8 @@
 //   args    the arguments after the command name, one per line
 //   in/     files copied into the scratch directory before the run
 //   cwd     optional: the subdirectory of the scratch directory to run in
-//   stdout  the exact standard output
+//   stdout  the exact standard output; a first line "<banner>" stands for the
+//           banner (support/run.h), so a new version changes one line there
 //   stderr  optional: the exact standard error (otherwise it must be empty)
 //   status  the exit status
 //   out/    the exact files the run must leave besides in/
@@ -12,6 +13,8 @@
 // Any other file left behind fails the case, except the two temporary files
 // tztztz00.Fwd and tztztztz.aux, which are compared only when out/ holds them.
 // TALPO_UPDATE_GOLDEN=1 rewrites stdout, stderr, status and out/ from the run.
+// A stdout file that still spells the banner out is refused; convert it with
+//   perl -0pi -e 's/\A\nCross-assembler, 6502 microprocessor  v[^\n]*\n/<banner>\n/' tests/golden/*/stdout
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -80,7 +83,7 @@ TEST_P(Golden, Case) {
     if (!inputs.count(f)) produced.insert(f);
 
   if (std::getenv("TALPO_UPDATE_GOLDEN")) {
-    write_file(dir / "stdout", r.out);
+    write_file(dir / "stdout", collapse_banner(r.out));
     write_file(dir / "status", std::to_string(r.status) + "\n");
     if (!r.err.empty()) write_file(dir / "stderr", r.err);
     const std::set<std::string> kept = files_below(dir / "out");
@@ -90,7 +93,10 @@ TEST_P(Golden, Case) {
     GTEST_SKIP() << "golden files rewritten";
   }
 
-  EXPECT_EQ(r.out, read_file(dir / "stdout"));
+  const std::string expected_out = read_file(dir / "stdout");
+  ASSERT_EQ(expected_out.find("Cross-assembler, 6502"), std::string::npos)
+      << "stdout spells the banner out: replace it by the line <banner> (command in golden_test.cpp)";
+  EXPECT_EQ(r.out, expand_banner(expected_out));
   EXPECT_EQ(r.err, fs::exists(dir / "stderr") ? read_file(dir / "stderr") : "");
   EXPECT_EQ(std::to_string(r.status), trimmed(read_file(dir / "status")));
 

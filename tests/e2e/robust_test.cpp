@@ -23,7 +23,7 @@
 #include "base/state.h"
 #include "driver/driver.h"
 #include "frontend/reader.h"
-#include "macro/macro.h"
+#include "macro/defn.h"
 #include "support/run.h"
 #include "unit/fixture.h"
 

@@ -52,5 +52,20 @@ TEST(Sim65, SelfChecksOfTheRemainingModesHold) {
   EXPECT_EQ(run_on_6502("modes"), 0x5A);
 }
 
+// Tables from fcb, fdb and fcc, runs from zmb and fill, equ and set
+// constants and a conditional block, read back by the program: $5A when
+// every check holds, else the number of the first check that failed.
+TEST(Sim65, DataDirectivesPlaceWhatTheProgramReads) {
+  if (!have_program("sim65")) GTEST_SKIP() << "sim65 not found; install with: apt-get install cc65";
+  EXPECT_EQ(run_on_6502("data"), 0x5A);
+}
+
+// Macro bodies with arguments, a nested invocation and local labels of
+// several activations: 27 when every expansion is right.
+TEST(Sim65, MacroExpansionsComputeTheirResult) {
+  if (!have_program("sim65")) GTEST_SKIP() << "sim65 not found; install with: apt-get install cc65";
+  EXPECT_EQ(run_on_6502("nested_macros"), 27);
+}
+
 }  // namespace
 }  // namespace talpo_test

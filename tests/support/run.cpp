@@ -29,16 +29,71 @@ void write_file(const fs::path& p, const std::string& content) {
   out << content;
 }
 
+std::string expand_banner(const std::string& text) {
+  if (text.compare(0, banner_placeholder.size(), banner_placeholder) != 0) return text;
+  return banner + text.substr(banner_placeholder.size());
+}
+
+std::string collapse_banner(const std::string& text) {
+  if (text.compare(0, banner.size(), banner) != 0) return text;
+  return banner_placeholder + text.substr(banner.size());
+}
+
 namespace {
+
+// A new empty file in the temporary directory ($TMPDIR, else /tmp), open for
+// reading and writing; its name in `name`.
+int make_temp_file(const char* kind, std::string& name) {
+  std::string pattern = (fs::temp_directory_path() / (std::string("talpo-") + kind + "-XXXXXX")).string();
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) throw std::runtime_error("cannot create a temporary file like " + pattern);
+  name = pattern;
+  return fd;
+}
+
+}  // namespace
+
+FILE* temp_stream() {
+  std::string name;
+  const int fd = make_temp_file("stream", name);
+  unlink(name.c_str());
+  FILE* fp = fdopen(fd, "w+b");
+  if (!fp) {
+    close(fd);
+    throw std::runtime_error("cannot open a temporary stream");
+  }
+  return fp;
+}
+
+namespace {
+
+void apply_limits(const run_limits& limits) {
+  if (limits.file_size < 0) return;
+  signal(SIGXFSZ, SIG_IGN);
+  const rlimit lim{static_cast<rlim_t>(limits.file_size), static_cast<rlim_t>(limits.file_size)};
+  if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(125);
+}
+
+// In the child, before exec: descriptors, signals and the address-space limit.
+void apply_options(const run_options& opts) {
+  for (int fd : opts.closed_fds) close(fd);
+  // Whatever the test runner ignores, the child starts from the defaults.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
+  for (int sig : opts.ignored_signals) signal(sig, SIG_IGN);
+  if (opts.address_space_kib != 0) {
+    const rlim_t bytes = static_cast<rlim_t>(opts.address_space_kib) * 1024;
+    const struct rlimit limit = {bytes, bytes};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+  }
+  apply_limits(opts.limits);
+}
 
 // Forks a child that runs `program` in `cwd` with its output in temporary files.
 running_talpo start_child(const fs::path& cwd, const std::string& program, const std::vector<std::string>& args,
                           bool search_path, const run_options& opts) {
-  char out_name[] = "/tmp/talpo-out-XXXXXX";
-  char err_name[] = "/tmp/talpo-err-XXXXXX";
-  const int out_fd = mkstemp(out_name);
-  const int err_fd = mkstemp(err_name);
-  if (out_fd < 0 || err_fd < 0) throw std::runtime_error("mkstemp failed");
+  std::string out_name, err_name;
+  const int out_fd = make_temp_file("out", out_name);
+  const int err_fd = make_temp_file("err", err_name);
 
   std::vector<std::string> argv_store{program};
   argv_store.insert(argv_store.end(), args.begin(), args.end());
@@ -58,15 +113,7 @@ running_talpo start_child(const fs::path& cwd, const std::string& program, const
       dup2(null_fd, 0);
       close(null_fd);
     }
-    for (int fd : opts.closed_fds) close(fd);
-    // Whatever the test runner ignores, the child starts from the defaults.
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
-    for (int sig : opts.ignored_signals) signal(sig, SIG_IGN);
-    if (opts.address_space_kib != 0) {
-      const rlim_t bytes = static_cast<rlim_t>(opts.address_space_kib) * 1024;
-      const struct rlimit limit = {bytes, bytes};
-      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
-    }
+    apply_options(opts);
     if (search_path)
       execvp(argv[0], argv.data());
     else
@@ -80,8 +127,10 @@ running_talpo start_child(const fs::path& cwd, const std::string& program, const
 }
 
 run_result spawn(const fs::path& cwd, const std::string& program, const std::vector<std::string>& args,
-                 bool search_path) {
-  running_talpo child = start_child(cwd, program, args, search_path, run_options{});
+                 bool search_path, const run_limits& limits = {}) {
+  run_options opts;
+  opts.limits = limits;
+  running_talpo child = start_child(cwd, program, args, search_path, opts);
   return finish_talpo(child);
 }
 
@@ -124,8 +173,8 @@ run_result run_talpo_with(const fs::path& cwd, const std::vector<std::string>& a
   return finish_talpo(child);
 }
 
-run_result run_talpo(const fs::path& cwd, const std::vector<std::string>& args) {
-  return spawn(cwd, TALPO_BINARY, args, false);
+run_result run_talpo(const fs::path& cwd, const std::vector<std::string>& args, const run_limits& limits) {
+  return spawn(cwd, TALPO_BINARY, args, false, limits);
 }
 
 run_result run_program(const fs::path& cwd, const std::string& program, const std::vector<std::string>& args) {

@@ -1,6 +1,7 @@
 // Running the talpo executable in a scratch directory, for the end-to-end tests.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -8,6 +9,23 @@
 namespace talpo_test {
 
 namespace fs = std::filesystem;
+
+// The banner every run prints first. The one place that spells out the
+// version: a golden stdout file holds `banner_placeholder` where it goes.
+inline const std::string banner = "\nCross-assembler, 6502 microprocessor  v1.00.01\n";
+inline const std::string banner_placeholder = "<banner>\n";
+
+// `text` with a leading `banner_placeholder` replaced by the banner.
+std::string expand_banner(const std::string& text);
+// `text` with a leading banner replaced by `banner_placeholder`.
+std::string collapse_banner(const std::string& text);
+
+struct run_limits {
+  // RLIMIT_FSIZE of the child in bytes (none if negative), with SIGXFSZ
+  // ignored, so that a write past it fails with EFBIG instead of a signal.
+  // It binds the captured standard output and error too.
+  long file_size = -1;
+};
 
 struct run_result {
   int status = -1;      // exit status, or -1 if the process did not exit normally
@@ -17,7 +35,7 @@ struct run_result {
 };
 
 // Runs the talpo binary with `args` (without the command name) in `cwd`.
-run_result run_talpo(const fs::path& cwd, const std::vector<std::string>& args);
+run_result run_talpo(const fs::path& cwd, const std::vector<std::string>& args, const run_limits& limits = {});
 
 // Runs any program (looked up on PATH) with `args` in `cwd`.
 run_result run_program(const fs::path& cwd, const std::string& program,
@@ -29,6 +47,7 @@ struct run_options {
   unsigned long address_space_kib = 0;  // RLIMIT_AS in KiB; 0 leaves it alone
   std::vector<int> ignored_signals;     // SIG_IGN in the child; the others start at SIG_DFL
   int timeout_seconds = 60;             // finish_talpo kills the child after this long
+  run_limits limits;                    // as for run_talpo
 };
 
 // A talpo process started by start_talpo; finish_talpo waits for it.
@@ -55,7 +74,7 @@ run_result run_talpo_with(const fs::path& cwd, const std::vector<std::string>& a
 // True if `program` is found on PATH.
 bool have_program(const std::string& program);
 
-// A fresh empty directory, removed with everything in it when destroyed.
+// A fresh empty directory under the temporary directory ($TMPDIR, else /tmp), removed with everything in it when destroyed.
 class scratch_dir {
  public:
   scratch_dir();
@@ -72,6 +91,10 @@ class scratch_dir {
  private:
   fs::path path_;
 };
+
+// A new empty file in the temporary directory, open for update and already
+// unlinked (std::tmpfile, but honouring TMPDIR); throws if none can be made.
+FILE* temp_stream();
 
 std::string read_file(const fs::path& p);
 void write_file(const fs::path& p, const std::string& content);

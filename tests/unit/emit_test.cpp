@@ -10,6 +10,7 @@
 #include "base/state.h"
 #include "driver/driver.h"
 #include "output/emit.h"
+#include "support/run.h"
 
 namespace talpo {
 namespace {
@@ -28,9 +29,9 @@ class ObjectRecords : public ::testing::Test {
     reset_all_modules();
     pass_number = 2;
     opt_s19 = opt_hex = opt_bin = 1;
-    s19_file = std::tmpfile();
-    hex_file = std::tmpfile();
-    bin_file = std::tmpfile();
+    s19_file = talpo_test::temp_stream();
+    hex_file = talpo_test::temp_stream();
+    bin_file = talpo_test::temp_stream();
   }
   void TearDown() override {
     for (FILE** f : {&s19_file, &hex_file, &bin_file}) {
@@ -51,40 +52,68 @@ class ObjectRecords : public ::testing::Test {
   std::string bin() { return contents(bin_file); }
 };
 
-TEST_F(ObjectRecords, TwoBytesAt1000) {
-  origin(0x1000);
-  emit({0xA9, 0x01});
-  flush_record();
-  EXPECT_EQ(s19(), "S1051000A90140\n");
-  EXPECT_EQ(hex(), ":02100000A90144\n");
-  EXPECT_EQ(bin(), "\xA9\x01");
+// The bytes of `count` jumps (jmp $8040, jmp $8141, ...), three bytes each.
+std::vector<uint16_t> jumps(int count) {
+  std::vector<uint16_t> bytes;
+  for (int k = 0; k < count; ++k) bytes.insert(bytes.end(), {0x4C, uint16_t(0x40 + k), uint16_t(0x80 + k)});
+  return bytes;
 }
 
-TEST_F(ObjectRecords, FiveBytesAtC000UseOnlyTheLowByteOfEachValue) {
-  origin(0xC000);
-  emit({0xA9, 0x01, 0x8D, 0x00, 0x02});
-  flush_record();
-  EXPECT_EQ(s19(), "S108C000A9018D0002FE\n");
-  EXPECT_EQ(hex(), ":05C00000A9018D000202\n");
+// The bytes 0, 1, ... n - 1.
+std::vector<uint16_t> counting(int n) {
+  std::vector<uint16_t> bytes;
+  for (int i = 0; i < n; ++i) bytes.push_back(static_cast<uint16_t>(i));
+  return bytes;
+}
 
+TEST_F(ObjectRecords, ConsecutiveBytesMakeRecordsOfAtMostSixteen) {
+  struct row {
+    uint16_t address;
+    std::vector<uint16_t> bytes;
+    std::string s19, hex;  // the records, one per line
+  };
+  std::vector<uint16_t> thirty_five = jumps(11);
+  thirty_five.insert(thirty_five.end(), {0x38, 0xD8});
+  const row rows[] = {
+      {0x1000, {0xA9, 0x01}, "S1051000A90140\n", ":02100000A90144\n"},
+      {0xC000, {0xA9, 0x01, 0x8D, 0x00, 0x02}, "S108C000A9018D0002FE\n", ":05C00000A9018D000202\n"},
+      // Exactly one full record: no empty record after it.
+      {0x2000,
+       {0xAD, 0x00, 0x01, 0xAD, 0x02, 0x03, 0xAD, 0x04, 0x05, 0xAD, 0x06, 0x07, 0xAD, 0x08, 0x09, 0x00},
+       "S1132000AD0001AD0203AD0405AD0607AD0809003E\n",
+       ":10200000AD0001AD0203AD0405AD0607AD08090042\n"},
+      {0x1000, counting(20),
+       "S1131000000102030405060708090A0B0C0D0E0F64\n"
+       "S10710101011121392\n",
+       ":10100000000102030405060708090A0B0C0D0E0F68\n"
+       ":041010001011121396\n"},
+      {0x8000, thirty_five,
+       "S11380004C40804C41814C42824C43834C44844CD0\n"
+       "S113801045854C46864C47874C48884C49894C4A90\n"
+       "S10680208A38D8BF\n",
+       ":108000004C40804C41814C42824C43834C44844CD4\n"
+       ":1080100045854C46864C47874C48884C49894C4A94\n"
+       ":038020008A38D8C3\n"},
+  };
+  for (const row& r : rows) {
+    origin(r.address);
+    emit(r.bytes);
+    flush_record();
+    const std::string where = std::to_string(r.bytes.size()) + " bytes at " + std::to_string(r.address);
+    EXPECT_EQ(s19(), r.s19) << where;
+    EXPECT_EQ(hex(), r.hex) << where;
+    EXPECT_EQ(bin(), std::string(r.bytes.begin(), r.bytes.end())) << where;
+    TearDown();  // fresh files and state for the next row
+    SetUp();
+  }
+}
+
+TEST_F(ObjectRecords, OnlyTheLowByteOfEachValueIsWritten) {
   // emit_word gives low byte first; values above 255 keep their low byte.
-  SetUp();
   emit_word(0x1234);
   emit_byte(0xFF41);
   flush_record();
   EXPECT_EQ(bin(), "\x34\x12\x41");
-}
-
-TEST_F(ObjectRecords, TwentyBytesMakeARecordOfSixteenAndOneOfFour) {
-  origin(0x1000);
-  for (int i = 0; i < 20; ++i) emit_byte(static_cast<uint16_t>(i));
-  flush_record();
-  EXPECT_EQ(s19(),
-            "S1131000000102030405060708090A0B0C0D0E0F64\n"
-            "S10710101011121392\n");
-  EXPECT_EQ(hex(),
-            ":10100000000102030405060708090A0B0C0D0E0F68\n"
-            ":041010001011121396\n");
 }
 
 TEST_F(ObjectRecords, ReservedStorageSplitsRecordsButNotTheBinaryImage) {
@@ -128,7 +157,7 @@ TEST_F(ObjectRecords, SwitchOffOrMissingFileWritesNothing) {
   write_end_records();
   EXPECT_EQ(hex(), "");
   EXPECT_EQ(s19(), "S1040000EA11\nS9030000FC\n");
-  bin_file = std::tmpfile();
+  bin_file = talpo_test::temp_stream();
 }
 
 TEST_F(ObjectRecords, LocationCounterWrapsAndTheRecordKeepsItsStartAddress) {

@@ -7,7 +7,7 @@
 #include "base/chars.h"
 #include "base/state.h"
 #include "frontend/fields.h"
-#include "macro/macro.h"
+#include "macro/defn.h"
 #include "unit/fixture.h"
 
 namespace talpo {

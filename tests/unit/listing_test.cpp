@@ -13,6 +13,7 @@
 #include "base/chars.h"
 #include "frontend/fields.h"
 #include "output/emit.h"
+#include "support/run.h"
 #include "output/listing.h"
 
 namespace talpo {
@@ -23,7 +24,7 @@ class Listing : public ::testing::Test {
   void SetUp() override {
     reset_all_modules();
     pass_number = 2;
-    lst_file = std::tmpfile();
+    lst_file = talpo_test::temp_stream();
     ASSERT_NE(lst_file, nullptr);
     line_number = 12;
     stmt_address = 0x1000;

@@ -1,0 +1,194 @@
+#include "macro/expand.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/diag.h"
+
+namespace talpo {
+
+std::array<std::unique_ptr<actv>, ACTV_LEVELS + 1> actvmtx;
+int actvdepth = 0;
+int actvcount = 0;
+std::string labelctr;
+std::string expbuf;
+
+namespace {
+
+// The base record is allocated by the first invocation of the run.
+bool activmtx_pending = true;
+// Local labels generated in this pass.
+uint32_t label_count = 0;
+
+// Errors of the line about to be delivered; a line can raise each kind once.
+constexpr int MAX_LINE_ERRORS = 2;
+const char* line_errors[MAX_LINE_ERRORS];
+int line_error_count = 0;
+
+// Names are never empty; the first byte rules out almost every position.
+bool starts_with(const char* text, const std::string& name) {
+  return text[0] == name[0] && std::strncmp(text, name.data(), name.size()) == 0;
+}
+
+// Parameters first, in slot order: a given argument is put in and the
+// search starts again behind it; a missing one removes the name and the
+// search goes on with the next slot. Returns true if anything was put in.
+bool put_parameter(const actv& r, const char*& p) {
+  for (int i = 0; i < MACRO_SLOTS && !r.parm[i].empty(); ++i) {
+    if (!starts_with(p, r.parm[i])) continue;
+    p += r.parm[i].size();
+    if (!r.arg[i].empty()) {
+      expbuf += r.arg[i];
+      return true;
+    }
+  }
+  return false;
+}
+
+// Local names: each gets its label at its first use in the activation.
+bool put_local(actv& r, const char*& p) {
+  for (int i = 0; i < MACRO_SLOTS && !r.local[i].empty(); ++i) {
+    if (!starts_with(p, r.local[i])) continue;
+    if (r.label[i].empty()) r.label[i] = next_label();
+    expbuf += r.label[i];
+    p += r.local[i].size();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int init_actvfunc(defn* defnptr) {
+  if (activmtx_pending) {
+    if (init_activmtx() != 0) {
+      sys_error("can't init_activmtx().\n");
+      return 1;
+    }
+    activmtx_pending = false;
+  }
+  if (actvdepth >= ACTV_LEVELS) fatal_error("function nesting too deep");
+  actvmtx[static_cast<size_t>(actvdepth)]->pos = fgetposn();
+  ++actvdepth;
+  if (!activat(defnptr)) {
+    sys_error("init_actvfunc():   activat(defnptr) failed.");
+    --actvdepth;
+    return 1;
+  }
+  if (use_function(actvdepth) != actvdepth) {
+    sys_error("init_actvfunc():   use_function() failed.");
+    --actvdepth;
+    return 1;
+  }
+  return 0;
+}
+
+int init_activmtx() {
+  actvmtx[0] = alloc_actv();
+  if (actvmtx[0]) return 0;
+  sys_error("can't initialize actvmtx[]");
+  return 1;
+}
+
+actv* activat(const defn* defnptr) {
+  const size_t level = static_cast<size_t>(actvdepth);
+  if (actvcount < actvdepth) {
+    std::unique_ptr<actv> fresh = alloc_actv();
+    if (!fresh) return nullptr;
+    ++actvcount;
+    actvmtx[level] = std::move(fresh);
+  }
+  actv* r = actvmtx[level].get();
+  if (!r) {
+    sys_error("--activat():  pointer has disappeared!");
+    return nullptr;
+  }
+  r->name = defnptr->name;
+  r->parm = defnptr->parm;
+  r->local = defnptr->local;
+  for (std::string& l : r->label) l.clear();
+  r->pos = defnptr->bodypos;
+  return r;
+}
+
+// Memory is never short in a way that returns null here: a failed
+// allocation ends the run as "Out of memory".
+std::unique_ptr<actv> alloc_actv() { return std::make_unique<actv>(); }
+
+int use_function(int level) {
+  const actv* r = actvmtx[static_cast<size_t>(level)].get();
+  if (!r) return 0;
+  if (!fnseek(r->pos)) sys_error("use_function():  fseek() failed.");
+  return level;
+}
+
+int end_function() {
+  if (actvdepth == 0) return 0;
+  --actvdepth;
+  if (actvdepth > 0) {
+    if (use_function(actvdepth) != actvdepth) sys_error("use_function() failed.");
+  } else {
+    fnseek(actvmtx[0]->pos);
+  }
+  return actvdepth;
+}
+
+void abandon_activations() {
+  actvdepth = 0;
+  if (actvmtx[0]) fnseek(actvmtx[0]->pos);
+}
+
+name_slots& activation_args() { return actvmtx[static_cast<size_t>(actvdepth)]->arg; }
+
+char* expand_line(char* line) {
+  if (actvdepth == 0) return line;
+  actv& r = *actvmtx[static_cast<size_t>(actvdepth)];
+  expbuf.clear();
+  const char* p = line;
+  while (true) {
+    if (put_parameter(r, p) || put_local(r, p)) continue;
+    if (*p == '\0') break;
+    const char* start = p;
+    if (*p == ' ' || *p == '\t') {
+      while (*p == ' ' || *p == '\t') ++p;
+    } else {
+      ++p;
+    }
+    expbuf.append(start, p);
+  }
+  return expbuf.data();
+}
+
+void init_labelctr() {
+  label_count = 0;
+  labelctr = "??0000";
+}
+
+const std::string& next_label() {
+  ++label_count;
+  char text[16];
+  std::snprintf(text, sizeof text, "??%04u", static_cast<unsigned>(label_count));
+  labelctr = text;
+  return labelctr;
+}
+
+void note_line_error(const char* msg) {
+  if (line_error_count < MAX_LINE_ERRORS) line_errors[line_error_count++] = msg;
+}
+
+void report_line_errors() {
+  for (int i = 0; i < line_error_count; ++i) asm_error(line_errors[i]);
+  line_error_count = 0;
+}
+
+void expand_reset() {
+  for (std::unique_ptr<actv>& r : actvmtx) r.reset();
+  actvdepth = 0;
+  actvcount = 0;
+  activmtx_pending = true;
+  init_labelctr();
+  expbuf.clear();
+  line_error_count = 0;
+}
+
+}  // namespace talpo

@@ -1,0 +1,3 @@
+	fcb 2
+	endif
+	fcb 3

@@ -1,0 +1,6 @@
+	opt Nol
+	opt hex
+	opt
+	opt cr
+	opt sym
+	opt nolist

@@ -1,0 +1,4 @@
+	rmb later
+moved	nop
+	jmp moved
+later	equ 2

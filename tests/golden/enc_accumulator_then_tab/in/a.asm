@@ -1,0 +1,4 @@
+	asl a	
+	rol A	; rotate the accumulator
+	lsr a ; a blank after it
+	ror a

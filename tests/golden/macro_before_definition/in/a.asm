@@ -1,0 +1,6 @@
+! later
+here    nop
+later   MACRO
+        nop
+        ENDM
+        jmp    here

@@ -1,0 +1,5 @@
+maker   MACRO  KW
+inner   KW
+        nop
+        ENDM
+! maker MACRO

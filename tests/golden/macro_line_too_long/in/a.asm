@@ -1,0 +1,4 @@
+wide    MACRO  W
+        nop    ; W W W W W W W W W
+        ENDM
+! wide 0123456789ABCD

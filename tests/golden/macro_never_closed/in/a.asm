@@ -1,0 +1,4 @@
+        nop
+open    MACRO
+        lda    #1
+        rts

@@ -1,0 +1,3 @@
+        nop
+load    MACRO  V
+        lda    #V

@@ -1,0 +1,4 @@
+        ldx    #V
+        ENDM
+! load 7
+        rts

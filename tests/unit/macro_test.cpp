@@ -1,0 +1,200 @@
+// The macro processor's routines with many cases: the comma lists of
+// parameters, locals and arguments, the expansion of one body line, the
+// local-label counter and the lookup of a definition by an invocation's word.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/state.h"
+#include "macro/defn.h"
+#include "macro/expand.h"
+#include "unit/fixture.h"
+
+namespace talpo {
+namespace {
+
+using Macro = talpo_test::clean_state;
+
+std::vector<std::string> slots_of(const char* text) {
+  name_slots s;
+  s.fill("stale");
+  parse_list(s, text);
+  std::vector<std::string> used(s.begin(), s.end());
+  while (!used.empty() && used.back().empty()) used.pop_back();
+  return used;
+}
+
+TEST_F(Macro, ParseListFillsSlotsInOrder) {
+  struct list_case {
+    const char* text;
+    std::vector<std::string> slots;
+  };
+  const list_case cases[] = {
+      {"A,B\n", {"A", "B"}},
+      {" \t A,B ; comment\n", {"A", "B"}},
+      {"", {}},
+      {"\n", {}},
+      {"; comment\n", {";"}},
+      // An empty item keeps its slot; the items after it go on.
+      {"A,,C\n", {"A", "", "C"}},
+      {",B\n", {"", "B"}},
+      // A blank after a comma gives an empty item and ends the list.
+      {"A, B\n", {"A"}},
+      {"A ,B\n", {"A"}},
+      // Quoted items in either quote hold blanks and commas, and are kept whole.
+      {"'a b,c',\"d, 'e'\"\n", {"a b,c", "d, 'e'"}},
+      {"'a quoted item of 30 chars...'\n", {"a quoted item of 30 chars..."}},
+      {"'',x\n", {"", "x"}},
+      {"'open to the end\n", {"open to the end\n"}},
+      {"'q'x,y\n", {"q"}},
+      // Quotes inside an unquoted run are ordinary characters.
+      {"a'b,c\n", {"a'b", "c"}},
+      // Fourteen characters fit; a longer run keeps 14 and ends the list.
+      {"ABCDEFGHIJKLMN,B\n", {"ABCDEFGHIJKLMN", "B"}},
+      {"ABCDEFGHIJKLMNO,B\n", {"ABCDEFGHIJKLMN"}},
+      // Seven slots at most.
+      {"1,2,3,4,5,6,7,8,9\n", {"1", "2", "3", "4", "5", "6", "7"}},
+      // Any white space ends an item: here a carriage return and a form feed.
+      {"A\r,B\n", {"A"}},
+      {"A,\fB\n", {"A"}},
+  };
+  for (const list_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "list \"" << c.text << "\"");
+    EXPECT_EQ(slots_of(c.text), c.slots);
+  }
+}
+
+// One running activation at level 1 with the given names and arguments.
+void run_activation(const name_slots& parm, const name_slots& arg, const name_slots& local) {
+  ASSERT_EQ(init_activmtx(), 0);
+  actvmtx[1] = alloc_actv();
+  actvmtx[1]->parm = parm;
+  actvmtx[1]->arg = arg;
+  actvmtx[1]->local = local;
+  actvcount = actvdepth = 1;
+}
+
+TEST_F(Macro, ExpandLinePutsInArgumentsAndLabels) {
+  struct expand_case {
+    name_slots parm, arg, local;
+    const char* line;
+    const char* expanded;
+  };
+  const expand_case cases[] = {
+      // Every occurrence, inside longer words, strings and comments too.
+      {{"P", "Q"}, {"#1", "$200"}, {}, "\tlda P ; P is Q\n", "\tlda #1 ; #1 is $200\n"},
+      {{"VAL"}, {"7"}, {}, "xVALy 'VAL'\n", "x7y '7'\n"},
+      // A one-letter parameter replaces that letter everywhere, mnemonics included.
+      {{"a"}, {"X"}, {}, "\tlda a\n", "\tldX X\n"},
+      // The earlier slot wins where both names match.
+      {{"AB", "ABC"}, {"1", "2"}, {}, "ABC\n", "1C\n"},
+      {{"ABC", "AB"}, {"1", "2"}, {}, "ABC AB\n", "1 2\n"},
+      // A missing argument removes its name; the next slot is tried at the new position.
+      {{"P", "Q"}, {"", "2"}, {}, "\tldx #P,PQ\n", "\tldx #,2\n"},
+      {{"P", "Q"}, {}, {}, "P Q\n", " \n"},
+      // What is put in is never looked at again.
+      {{"P", "Q"}, {"Q", "P"}, {}, "P+Q\n", "Q+P\n"},
+      // Runs of blanks are copied whole, so a name never begins inside them.
+      {{" x"}, {"Z"}, {}, "a  x\n", "a  x\n"},
+      // Local names get labels at first use; the same name keeps its label.
+      {{}, {}, {"lp", "done"}, "lp\tbne done\n", "??0001\tbne ??0002\n"},
+      // A name that is both a parameter and a local name is the parameter.
+      {{"X"}, {"5"}, {"X"}, "X\n", "5\n"},
+      // A parameter whose argument is empty disappears before the locals are tried.
+      {{"X"}, {""}, {"X"}, "X\n", "\n"},
+  };
+  for (const expand_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "line \"" << c.line << "\"");
+    talpo::reset_all_modules();
+    run_activation(c.parm, c.arg, c.local);
+    std::string line = c.line;
+    EXPECT_STREQ(expand_line(line.data()), c.expanded);
+  }
+}
+
+TEST_F(Macro, ExpandLineLeavesSourceLinesAlone) {
+  char line[] = "P Q\n";
+  EXPECT_EQ(expand_line(line), line);
+}
+
+TEST_F(Macro, LabelsOfOneActivationStayAndTheNextGetsNewOnes) {
+  run_activation({}, {}, {"L"});
+  char a[] = "L L\n";
+  EXPECT_STREQ(expand_line(a), "??0001 ??0001\n");
+  EXPECT_STREQ(expand_line(a), "??0001 ??0001\n");
+  defn d;
+  d.local = {"L"};
+  ASSERT_NE(activat(&d), nullptr);  // the same level, activated again
+  EXPECT_STREQ(expand_line(a), "??0002 ??0002\n");
+}
+
+TEST_F(Macro, LabelCounterGoesOnWithMoreDigitsAfter9999) {
+  init_labelctr();
+  EXPECT_EQ(labelctr, "??0000");
+  EXPECT_EQ(next_label(), "??0001");
+  for (int i = 2; i < 9999; ++i) next_label();
+  EXPECT_EQ(next_label(), "??9999");
+  EXPECT_EQ(next_label(), "??10000");
+  EXPECT_EQ(next_label(), "??10001");
+  init_labelctr();
+  EXPECT_EQ(next_label(), "??0001");
+}
+
+// Records a definition opened by `line` in pass 1, without a body file.
+void define(const char* line) {
+  firstpass = 1;
+  std::string text = line;
+  scan_defn(text.data());
+  char endm[] = " ENDM\n";
+  scan_defn(endm);
+}
+
+TEST_F(Macro, FindDefnTakesTheFirstDefinitionThatBeginsTheWord) {
+  define("ab MACRO\n");
+  define("abc MACRO\n");
+  define("abc MACRO\n");
+  define("Zed.1_x MACRO\n");
+  define("a.very.long.macro.name MACRO\n");
+  ASSERT_EQ(ndefn, 5);
+  EXPECT_EQ(defntab[3].name, "Zed.1");  // the name ends before the underscore
+  struct find_case {
+    const char* text;
+    int entry;  // -1: none
+  };
+  const find_case cases[] = {
+      {"ab 1,2\n", 0},     {"abc\n", 0},         {"abcdef\n", 0},  {"a\n", -1},
+      {"AB\n", -1},        {"Zed.1\n", 3},       {"Zed.\n", -1},   {"Zed.12\n", 3},
+      {"a.very.long.macro.name\n", 4},           {"a.very.long.macro.nam\n", -1},
+  };
+  for (const find_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "text \"" << c.text << "\"");
+    const defn* found = find_defn(c.text);
+    EXPECT_EQ(found, c.entry < 0 ? nullptr : &defntab[static_cast<size_t>(c.entry)]);
+  }
+}
+
+TEST_F(Macro, DefinitionsBeyondFiftyOneStayAtTheirAddresses) {
+  define("m0z MACRO\n");
+  const defn* first = find_defn("m0z");
+  for (int i = 1; i < 300; ++i) define(("m" + std::to_string(i) + "z MACRO\n").c_str());
+  EXPECT_EQ(ndefn, 300);
+  EXPECT_EQ(find_defn("m0z"), first);
+  ASSERT_NE(find_defn("m299z"), nullptr);
+  EXPECT_EQ(find_defn("m299z")->name, "m299z");
+}
+
+TEST_F(Macro, PassTwoOnlyFollowsDefinitions) {
+  firstpass = 0;
+  char open[] = "m MACRO P\n", endm[] = " ENDM\n";
+  scan_defn(open);
+  EXPECT_EQ(defining, 1);
+  scan_defn(endm);
+  EXPECT_EQ(defining, 0);
+  EXPECT_EQ(ndefn, 0);
+  EXPECT_TRUE(defntab.empty());
+}
+
+}  // namespace
+}  // namespace talpo

@@ -1,0 +1,82 @@
+// The symbol and cross-reference files written from the table.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "expr/symfile.h"
+#include "expr/symtab.h"
+#include "unit/fixture.h"
+
+namespace talpo {
+namespace {
+
+// Everything written to a temporary stream by `write`.
+template <class F>
+std::string written(FILE*& stream, F&& write) {
+  stream = std::tmpfile();
+  write();
+  std::string text;
+  std::rewind(stream);
+  for (int c; (c = std::fgetc(stream)) != EOF;) text += static_cast<char>(c);
+  std::fclose(stream);
+  stream = nullptr;
+  return text;
+}
+
+class SymFile : public talpo_test::clean_state {
+ protected:
+  void add(const std::string& name, uint16_t value, std::vector<int32_t> refs) {
+    symbol_table[name] = symbol_entry{value, KIND_CONSTANT, std::move(refs)};
+  }
+};
+
+TEST_F(SymFile, EmptyTableLeavesBothFilesEmpty) {
+  EXPECT_EQ(written(sym_file, write_sym), "");
+  EXPECT_EQ(written(crf_file, write_crf), "");
+}
+
+TEST_F(SymFile, OneLinePerSymbolInByteOrder) {
+  add("start", 0x0400, {3, 12, 40});
+  add("_x", 0xBEEF, {1});
+  add("Zed", 0, {2});
+  add("?1", 0x12, {5});
+  EXPECT_EQ(written(sym_file, write_sym), "0012 ?1\n0000 Zed\nBEEF _x\n0400 start\n");
+  EXPECT_EQ(written(crf_file, write_crf),
+            "?1         0012 *0005 \n"
+            "Zed        0000 *0002 \n"
+            "_x         BEEF *0001 \n"
+            "start      0400 *0003 0012 0040 \n");
+}
+
+// Ten numbers on the first line, eleven on the next; wide line numbers push
+// the rest of the line to the right and are written whole.
+TEST_F(SymFile, WideLineNumbersAndLineBreaks) {
+  std::vector<int32_t> refs = {9999, 10000};
+  for (int i = 0; i < 8; ++i) refs.push_back(10001 + i);
+  refs.push_back(70000);
+  refs.push_back(123456789);
+  add("a_long_symbol_name", 0xFFFF, refs);
+  EXPECT_EQ(written(crf_file, write_crf),
+            "a_long_symbol_name FFFF *9999 10000 10001 10002 10003 10004 10005 10006 10007 10008 \n"
+            "                      70000 123456789 \n");
+}
+
+// Names entered in ascending order: the walk must not depend on the depth
+// of the structure.
+TEST_F(SymFile, HundredThousandAscendingNames) {
+  char name[16];
+  for (int i = 0; i < 100000; ++i) {
+    std::snprintf(name, sizeof name, "s%06d", i);
+    add(name, static_cast<uint16_t>(i), {i + 1});
+  }
+  const std::string sym = written(sym_file, write_sym);
+  EXPECT_EQ(sym.size(), 100000u * 13);
+  EXPECT_EQ(sym.substr(0, 13), "0000 s000000\n");
+  EXPECT_EQ(sym.substr(sym.size() - 13), "869F s099999\n");
+  const std::string crf = written(crf_file, write_crf);
+  EXPECT_EQ(crf.substr(crf.size() - 25), "s099999    869F *100000 \n");
+}
+
+}  // namespace
+}  // namespace talpo
