@@ -53,9 +53,9 @@ fuzz-build:
 	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTALPO_FUZZ=ON -DTALPO_SANITIZE=ON -DTALPO_TESTS=OFF
 	cmake --build build-fuzz --target talpo_fuzz
 
-# $(call fuzz_seeds,DIR): copies every seed input into DIR.
-fuzz_seeds = mkdir -p $(1) && cp tests/fuzz/corpus/* tests/programs/*.asm examples/*.asm $(1)/ && \
-  for f in tests/golden/*/in/*.asm tests/fuzz/regressions/*; do \
+# $(call fuzz_seeds,DIR): copies every seed input into DIR, named after its path.
+fuzz_seeds = mkdir -p $(1) && \
+  for f in tests/fuzz/corpus/* tests/fuzz/regressions/* tests/programs/*.asm examples/*.asm tests/golden/*/in/*.asm; do \
     [ "$$(basename $$f)" = README ] || cp "$$f" "$(1)/$$(echo $$f | tr / _)"; done
 
 fuzz: fuzz-build
