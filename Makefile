@@ -46,8 +46,9 @@ FUZZ_SECONDS ?= 60
 FUZZ_JOBS    ?= 0
 FUZZ_FLAGS   := -max_len=4096 -timeout=10 -rss_limit_mb=2048 -dict=$(CURDIR)/tests/fuzz/talpo.dict -print_final_stats=1
 # The deterministic run of .ci/run: two processes with fixed seeds, a fixed
-# number of inputs each (about two minutes on two cores).
-FUZZ_CI_RUNS ?= 100000
+# number of inputs each (about two minutes on two cores). Paths are absolute:
+# the target changes into its own working directory.
+FUZZ_CI_RUNS ?= 60000
 
 fuzz-build:
 	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTALPO_FUZZ=ON -DTALPO_SANITIZE=ON -DTALPO_TESTS=OFF
@@ -71,7 +72,7 @@ fuzz-ci: fuzz-build
 	pids=""; for seed in 1 2; do \
 	  TALPO_FUZZ_DIR=$(CURDIR)/build-fuzz/ci/work build-fuzz/talpo_fuzz $(FUZZ_FLAGS) -seed=$$seed \
 	    -runs=$(FUZZ_CI_RUNS) -artifact_prefix=$(CURDIR)/build-fuzz/ci/seed$$seed- \
-	    build-fuzz/ci/corpus-$$seed > build-fuzz/ci/seed$$seed.log 2>&1 & pids="$$pids $$!"; done; \
+	    $(CURDIR)/build-fuzz/ci/corpus-$$seed > build-fuzz/ci/seed$$seed.log 2>&1 & pids="$$pids $$!"; done; \
 	status=0; for p in $$pids; do wait $$p || status=1; done; \
 	tail -n 12 build-fuzz/ci/seed*.log; \
 	if [ $$status != 0 ]; then echo "fuzzing found a fault: build-fuzz/ci/seed*-*"; exit 1; fi

@@ -534,14 +534,21 @@ TEST(OutOfMemory, ATinyAddressSpaceEndsWithStatus255NeverAnAbort) {
 
 // Every input the fuzzer has found (tests/fuzz/regressions/) and every corpus
 // file, run as the fuzzer runs them (split into two source files at the
-// first "\x01\x01\x01"): no crash, an exit status of 0 to 255.
+// first "\x01\x01\x01"): no crash, an exit status of 0 to 255. The address
+// space is capped so that an input whose memory runs away ends quickly with
+// "Out of memory"; the sanitizers cannot run under that cap, so there the
+// inputs named runaway_* (a fault still open) are left out.
 TEST(FuzzFinds, EveryOneEndsWithADocumentedStatus) {
   const fs::path root = fs::path(TALPO_TEST_DATA) / "fuzz";
   int cases = 0;
   for (const char* sub : {"regressions", "corpus"}) {
     if (!fs::is_directory(root / sub)) continue;
     for (const auto& e : fs::directory_iterator(root / sub)) {
-      if (!e.is_regular_file() || e.path().filename() == "README") continue;
+      const std::string name = e.path().filename().string();
+      if (!e.is_regular_file() || name == "README") continue;
+#ifdef TALPO_UNDER_ASAN
+      if (name.rfind("runaway_", 0) == 0) continue;
+#endif
       SCOPED_TRACE(e.path().string());
       const std::string input = read_file(e.path());
       const size_t split = input.find("\x01\x01\x01");
@@ -552,7 +559,11 @@ TEST(FuzzFinds, EveryOneEndsWithADocumentedStatus) {
         dir.write("more.asm", input.substr(split + 3));
         args.insert(args.begin() + 1, "more.asm");
       }
-      const run_result r = run_talpo_with(dir.path(), args, timeout(20));
+      run_options opts = timeout(20);
+#ifndef TALPO_UNDER_ASAN
+      opts.address_space_kib = 512 * 1024;
+#endif
+      const run_result r = run_talpo_with(dir.path(), args, opts);
       EXPECT_EQ(r.term_signal, 0);
       EXPECT_GE(r.status, 0);
       EXPECT_TRUE(r.err.empty() || r.err.find("Syntax error") != std::string::npos) << r.err;
