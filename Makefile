@@ -54,10 +54,11 @@ fuzz-build:
 	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTALPO_FUZZ=ON -DTALPO_SANITIZE=ON -DTALPO_TESTS=OFF
 	cmake --build build-fuzz --target talpo_fuzz
 
-# $(call fuzz_seeds,DIR): copies every seed input into DIR, named after its path.
+# $(call fuzz_seeds,DIR): copies every seed input into DIR, named after its
+# path; a runaway_* find (a fault still open) would only be found again.
 fuzz_seeds = mkdir -p $(1) && \
   for f in tests/fuzz/corpus/* tests/fuzz/regressions/* tests/programs/*.asm examples/*.asm tests/golden/*/in/*.asm; do \
-    [ "$$(basename $$f)" = README ] || cp "$$f" "$(1)/$$(echo $$f | tr / _)"; done
+    case "$$(basename $$f)" in README|runaway_*) ;; *) cp "$$f" "$(1)/$$(echo $$f | tr / _)";; esac; done
 
 fuzz: fuzz-build
 	@$(call fuzz_seeds,build-fuzz/corpus)
