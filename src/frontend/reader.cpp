@@ -39,6 +39,19 @@ static void invoke_macro(const char* text) {
   if (d && init_actvfunc(d) == 0) parse_list(activation_args(), skip_word(p));
 }
 
+// An expansion longer than the statement buffer keeps what fits and its
+// newline, so that the report and the listing still show one line. It is cut
+// before anything acts on it: an invocation's arguments come from the line as
+// delivered, so a macro that passes its own arguments on cannot grow them
+// from one nesting level to the next.
+static char* cut_expansion(char* text) {
+  if (strnlen(text, LINE_BUFFER_SIZE) < LINE_BUFFER_SIZE) return text;
+  note_line_error("expanded line too long");
+  text[LINE_BUFFER_SIZE - 2] = '\n';
+  text[LINE_BUFFER_SIZE - 1] = '\0';
+  return text;
+}
+
 char* getline(char* buf) {
   if (fnfile_pending) {
     fnfile_pending = false;
@@ -49,23 +62,13 @@ char* getline(char* buf) {
   const unsigned char first = static_cast<unsigned char>(fnline[0]);
   if (first == 0 || first == 0xFF) return nullptr;
 
-  char* text = expand_line(fnline);
+  char* text = cut_expansion(expand_line(fnline));
   if (text[0] == '!' && !defining)
     invoke_macro(text);
   else
     text = scan_defn(text);
 
-  const size_t len = std::strlen(text);
-  if (len <= LINE_BUFFER_SIZE - 1) {
-    std::memcpy(buf, text, len + 1);
-    return buf;
-  }
-  // A longer expansion keeps what fits and its newline, so that the report
-  // and the listing still show it as one line.
-  note_line_error("expanded line too long");
-  std::memcpy(buf, text, LINE_BUFFER_SIZE - 2);
-  buf[LINE_BUFFER_SIZE - 2] = '\n';
-  buf[LINE_BUFFER_SIZE - 1] = '\0';
+  std::memcpy(buf, text, std::strlen(text) + 1);
   return buf;
 }
 
