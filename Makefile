@@ -45,7 +45,7 @@ bench: build
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS    ?= 0
 FUZZ_FLAGS   := -max_len=4096 -timeout=10 -rss_limit_mb=2048 -dict=$(CURDIR)/tests/fuzz/talpo.dict -print_final_stats=1
-# The deterministic run of .ci/run: two processes with fixed seeds, a fixed
+# The deterministic run of .ci/run: two processes, each from a fixed random state, a fixed
 # number of inputs each (about two minutes on two cores). Paths are absolute:
 # the target changes into its own working directory.
 FUZZ_CI_RUNS ?= 60000
@@ -54,14 +54,14 @@ fuzz-build:
 	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTALPO_FUZZ=ON -DTALPO_SANITIZE=ON -DTALPO_TESTS=OFF
 	cmake --build build-fuzz --target talpo_fuzz
 
-# $(call fuzz_seeds,DIR): copies every seed input into DIR, named after its
-# path; a runaway_* find (a fault still open) would only be found again.
-fuzz_seeds = mkdir -p $(1) && \
+# $(call fuzz_inputs,DIR): copies every starting input into DIR, named after
+# its path; a runaway_* find (a fault still open) would only be found again.
+fuzz_inputs = mkdir -p $(1) && \
   for f in tests/fuzz/corpus/* tests/fuzz/regressions/* tests/programs/*.asm examples/*.asm tests/golden/*/in/*.asm; do \
     case "$$(basename $$f)" in README|runaway_*) ;; *) cp "$$f" "$(1)/$$(echo $$f | tr / _)";; esac; done
 
 fuzz: fuzz-build
-	@$(call fuzz_seeds,build-fuzz/corpus)
+	@$(call fuzz_inputs,build-fuzz/corpus)
 	mkdir -p build-fuzz/work
 	cd build-fuzz && TALPO_FUZZ_DIR=$(CURDIR)/build-fuzz/work ./talpo_fuzz $(FUZZ_FLAGS) \
 	  -max_total_time=$(FUZZ_SECONDS) -jobs=$(FUZZ_JOBS) -workers=$(FUZZ_JOBS) \
@@ -69,14 +69,14 @@ fuzz: fuzz-build
 
 fuzz-ci: fuzz-build
 	rm -rf build-fuzz/ci && mkdir -p build-fuzz/ci/work
-	for seed in 1 2; do $(call fuzz_seeds,build-fuzz/ci/corpus-$$seed); done
-	pids=""; for seed in 1 2; do \
-	  TALPO_FUZZ_DIR=$(CURDIR)/build-fuzz/ci/work build-fuzz/talpo_fuzz $(FUZZ_FLAGS) -seed=$$seed \
-	    -runs=$(FUZZ_CI_RUNS) -artifact_prefix=$(CURDIR)/build-fuzz/ci/seed$$seed- \
-	    $(CURDIR)/build-fuzz/ci/corpus-$$seed > build-fuzz/ci/seed$$seed.log 2>&1 & pids="$$pids $$!"; done; \
+	for n in 1 2; do $(call fuzz_inputs,build-fuzz/ci/corpus-$$n); done
+	pids=""; for n in 1 2; do \
+	  TALPO_FUZZ_DIR=$(CURDIR)/build-fuzz/ci/work build-fuzz/talpo_fuzz $(FUZZ_FLAGS) -seed=$$n \
+	    -runs=$(FUZZ_CI_RUNS) -artifact_prefix=$(CURDIR)/build-fuzz/ci/run$$n- \
+	    $(CURDIR)/build-fuzz/ci/corpus-$$n > build-fuzz/ci/run$$n.log 2>&1 & pids="$$pids $$!"; done; \
 	status=0; for p in $$pids; do wait $$p || status=1; done; \
-	tail -n 12 build-fuzz/ci/seed*.log; \
-	if [ $$status != 0 ]; then echo "fuzzing found a fault: build-fuzz/ci/seed*-*"; exit 1; fi
+	tail -n 12 build-fuzz/ci/run*.log; \
+	if [ $$status != 0 ]; then echo "fuzzing found a fault: build-fuzz/ci/run*-*"; exit 1; fi
 
 clean:
 	rm -rf build build-sanitize build-fuzz
