@@ -41,10 +41,12 @@ bench: build
 # Fuzzes the whole assembler in-process (clang and libFuzzer, with the
 # sanitizers) for FUZZ_SECONDS, on FUZZ_JOBS processes (0: this one), each in a working
 # directory of its own. Findings land in build-fuzz/ as crash-*, leak-*, ...:
-# copy each into tests/fuzz/regressions/ so the normal suite runs it.
+# copy each into tests/fuzz/regressions/ so the normal suite runs it. A run
+# normally stays near 500 MB: more than 1 GB, or one allocation over 512 MB,
+# is a finding too.
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS    ?= 0
-FUZZ_FLAGS   := -max_len=4096 -timeout=10 -rss_limit_mb=2048 -dict=$(CURDIR)/tests/fuzz/talpo.dict -print_final_stats=1
+FUZZ_FLAGS   := -max_len=4096 -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=512 -dict=$(CURDIR)/tests/fuzz/talpo.dict -print_final_stats=1
 # The deterministic run of .ci/run: two processes, each from a fixed random state, a fixed
 # number of inputs each (about two minutes on two cores). Paths are absolute:
 # the target changes into its own working directory.
