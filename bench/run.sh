@@ -1,136 +1,136 @@
 #!/usr/bin/env bash
-# Benchmarks of talpo, timed with hyperfine. Usage: bench/run.sh [TALPO]
-# (default build/talpo). Sources are generated in a temporary directory that
-# is removed at the end; nothing is written into the source tree.
+# talpo against the peer assemblers 64tass and dasm, timed with hyperfine.
+# Usage: bench/run.sh [TALPO]   (default build/talpo)
 #
-#   labels  12,500 / 25,000 / 50,000 labels defined in ascending order, each on
-#           an instruction line, every one used once before and once after its
-#           definition. The time must grow linearly with the count.
-#   long    a 200,000-line program of ordinary instructions.
-#   peers   a 24,000-line program (57 KB of code, the most xa can hold) built
-#           by talpo, xa and 64tass; their binaries must be identical.
+#   WORKLOADS="mixed asc rand macros"   which generated programs (bench/gen.py)
+#   SIZES="20000 200000 1000000"        their sizes in source lines
+#   RUNS=n                              timed runs per command (default 5)
 #
-# RUNS=n sets the number of timed runs per command (default 10).
+# For every workload and size the script generates the three dialects, checks
+# that talpo and the peers build byte-identical binaries, then times them all
+# in one hyperfine run per column: "listing" (talpo's defaults, listing and
+# symbol file; 64tass -L; dasm -l) and "binary" (talpo -nol bin, which still
+# writes the symbol file; the peers writing only the binary). dasm stops at
+# 640 KB of output, so workloads with more code have 64tass as their only
+# peer. A one-line program is timed too. At the end it prints the table of
+# medians, the ratio of talpo to the fastest peer, talpo's time per line
+# against the smallest size, and the peak memory (/usr/bin/time -f %M).
+# Sources live in a temporary directory that is removed at the end.
 set -euo pipefail
 
+here=$(cd "$(dirname "$0")" && pwd)
 talpo=${1:-build/talpo}
-runs=${RUNS:-10}
+runs=${RUNS:-5}
+workloads=${WORKLOADS:-mixed asc rand macros}
+sizes=${SIZES:-20000 200000 1000000}
 
 if [[ ! -x $talpo ]]; then
   echo "talpo binary not found at $talpo; build it first (make build)" >&2
   exit 1
 fi
 talpo=$(cd "$(dirname "$talpo")" && pwd)/$(basename "$talpo")
-if ! command -v hyperfine >/dev/null; then
-  echo "hyperfine not found; install with: apt-get install hyperfine" >&2
-  exit 1
-fi
+for tool in hyperfine 64tass dasm python3; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "$tool not found; install with: apt-get install -y hyperfine 64tass dasm python3" >&2
+    exit 1
+  fi
+done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/talpo-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+results=$work/results.txt
+: > "$results"
 
-# N labels L00001 ... in ascending order. Each label line loads the next
-# label (a forward reference: absolute in both passes), and every second line
-# stores through the label before it (a backward reference).
-gen_labels() {
-  awk -v n="$1" 'BEGIN {
-    for (i = 1; i <= n; i++) {
-      printf "L%05d\tlda L%05d\n", i, (i < n ? i + 1 : 1)
-      if (i % 2 == 0) printf "\tsta L%05d,x\n", i - 1
-    }
-  }'
+tass="64tass -q --long-address -Wno-jmp-bug -Wno-wrap-pc"
+dasm_limit=655360  # bytes of output dasm accepts
+
+# The peers of the current workload, set by check_same.
+peers=(64tass dasm)
+
+# The command of tool $1 for source base name $2 in column $3.
+command_of() {
+  local name=$1 b=$2 column=$3
+  case $name/$column in
+    talpo/listing) echo "$talpo $b.asm" ;;
+    talpo/binary) echo "$talpo $b.asm -nol bin" ;;
+    64tass/listing) echo "$tass -b -o $b.64.bin -L $b.64.lst $b.64tass" ;;
+    64tass/binary) echo "$tass -b -o $b.64.bin $b.64tass" ;;
+    dasm/listing) echo "dasm $b.dasm -f3 -o$b.d.bin -l$b.d.lst" ;;
+    dasm/binary) echo "dasm $b.dasm -f3 -o$b.d.bin" ;;
+  esac
 }
 
-# Blocks of eight instructions (19 bytes) under one label, with a backward
-# jsr, a branch to the block's label and a forward jmp to the next block.
-gen_program() {
-  awk -v blocks="$1" 'BEGIN {
-    for (i = 1; i <= blocks; i++) {
-      b = sprintf("B%06d", i)
-      printf "%s\tlda #$%02X\n", b, i % 256
-      printf "\tsta $%02X,x\n", (i * 7) % 256
-      printf "\tldy $%04X,x\n", (i * 263) % 65536
-      printf "\tinc $%02X\n", (i * 3) % 256
-      printf "\tjsr %s\n", b
-      printf "\tcmp ($%02X),y\n", (i * 5) % 256
-      printf "\tbne %s\n", b
-      printf "\tjmp B%06d\n", i + 1
-    }
-    printf "B%06d\trts\n", blocks + 1
-  }'
+binary_of() {
+  case $1 in
+    talpo) echo "$2.bin" ;;
+    64tass) echo "$2.64.bin" ;;
+    dasm) echo "$2.d.bin" ;;
+  esac
 }
 
-# Runs talpo once outside the timing, so that a broken build or an error in a
-# generated source is reported instead of being timed.
-check_talpo() {
-  local out
-  if ! out=$("$talpo" "$@" 2>&1); then
-    echo "talpo $* failed:" >&2
-    echo "$out" | tail -5 >&2
+# Builds every binary once; stops unless talpo reported no error and every
+# peer's binary is identical to talpo's. Sets `peers`.
+check_same() {
+  local b=$1 out
+  if ! out=$("$talpo" "$b.asm" -nol bin 2>&1); then
+    echo "talpo $b.asm failed:" >&2
+    echo "$out" | grep -v '^Pass' | head -5 >&2
     exit 1
   fi
-}
-
-# Prints the mean time per label of each run of a hyperfine JSON export.
-per_label() {
-  command -v python3 >/dev/null || return 0
-  python3 - "$1" <<'EOF'
-import json, sys
-results = json.load(open(sys.argv[1]))["results"]
-base = None
-for r in results:
-    n = int(r["parameters"]["n"])
-    us = r["mean"] / n * 1e6
-    base = base or us
-    print(f"  {n:6d} labels: {r['mean'] * 1000:8.1f} ms, {us:6.2f} us per label ({us / base:4.2f}x)")
-EOF
-}
-
-echo "== labels: defined in ascending order, with forward and backward references"
-for n in 12500 25000 50000; do
-  gen_labels "$n" > "labels_$n.asm"
-  check_talpo "labels_$n.asm" -cre
-done
-hyperfine --warmup 1 --runs "$runs" -N --export-json labels.json \
-  --parameter-list n 12500,25000,50000 \
-  "$talpo labels_{n}.asm -cre"
-echo "Per label (a linear assembler keeps this flat):"
-per_label labels.json
-
-echo
-echo "== long: 200,000 instruction lines"
-gen_program 25000 > long.asm
-check_talpo long.asm
-hyperfine --warmup 1 --runs "$runs" -N \
-  -n "talpo, listing and symbols" "$talpo long.asm" \
-  -n "talpo, binary only" "$talpo long.asm -nol bin"
-
-echo
-echo "== peers: the same 24,000-line program"
-gen_program 3000 > peer.asm
-check_talpo peer.asm -nol bin
-commands=(-n talpo "$talpo peer.asm -nol bin")
-if command -v xa >/dev/null; then
-  xa -bt 0 -o peer.xa.bin peer.asm
-  commands+=(-n xa "xa -bt 0 -o peer.xa.bin peer.asm")
-else
-  echo "xa not found; install with: apt-get install xa65"
-fi
-if command -v 64tass >/dev/null; then
-  64tass -q -b -o peer.64tass.bin peer.asm
-  commands+=(-n 64tass "64tass -q -b -o peer.64tass.bin peer.asm")
-else
-  echo "64tass not found; install with: apt-get install 64tass"
-fi
-for other in peer.xa.bin peer.64tass.bin; do
-  if [[ -f $other ]]; then
-    if cmp -s peer.bin "$other"; then
-      echo "peer.bin and $other are identical"
-    else
-      echo "peer.bin and $other DIFFER" >&2
+  peers=(64tass)
+  [[ $(stat -c %s "$b.bin") -le $dasm_limit ]] && peers+=(dasm)
+  for p in "${peers[@]}"; do
+    if ! $(command_of "$p" "$b" binary) >/dev/null 2>&1; then
+      echo "$p failed on $b" >&2
       exit 1
     fi
-  fi
+    if ! cmp -s "$b.bin" "$(binary_of "$p" "$b")"; then
+      echo "$b: the binaries of talpo and $p differ" >&2
+      exit 1
+    fi
+  done
+}
+
+# Times one column of source base name $3 (workload $1, size $2); appends
+# "workload size column tool median_ms peak_kb" lines to the results.
+time_column() {
+  local w=$1 n=$2 b=$3 column=$4 warmup=$5 count=$6
+  local -a names=(talpo "${peers[@]}") args=()
+  local name i kb
+  for name in "${names[@]}"; do args+=(-n "$name" "$(command_of "$name" "$b" "$column")"); done
+  hyperfine -N --warmup "$warmup" --runs "$count" --style basic --export-json "$b.$column.json" "${args[@]}" \
+    >/dev/null 2>hyperfine.err || { cat hyperfine.err >&2; exit 1; }
+  for i in "${!names[@]}"; do
+    /usr/bin/time -f %M -o mem.txt $(command_of "${names[$i]}" "$b" "$column") >/dev/null 2>&1
+    kb=$(tail -1 mem.txt)
+    python3 -c '
+import json, sys
+f, i, w, n, col, name, kb = sys.argv[1:]
+r = json.load(open(f))["results"][int(i)]
+print(w, n, col, name, "%.2f" % (r["median"] * 1000), kb)' \
+      "$b.$column.json" "$i" "$w" "$n" "$column" "${names[$i]}" "$kb" >> "$results"
+  done
+}
+
+for w in $workloads; do
+  for n in $sizes; do
+    python3 "$here/gen.py" "$w" "$n" .
+    b=${w}_$n
+    check_same "$b"
+    echo "== $w, $n lines: $(stat -c %s "$b.bin") bytes of code, identical from talpo and ${peers[*]}"
+    time_column "$w" "$n" "$b" listing 1 "$runs"
+    time_column "$w" "$n" "$b" binary 1 "$runs"
+  done
 done
-hyperfine --warmup 1 --runs "$runs" -N "${commands[@]}"
+
+# The one-line program.
+printf '\tnop\n' > one.asm
+printf '\t* = $1000\n\tnop\n' > one.64tass
+printf '\tprocessor 6502\n\torg $1000\n\tnop\n' > one.dasm
+check_same one
+echo "== one line: identical from talpo and ${peers[*]}"
+time_column one 1 one listing 5 $((runs * 20))
+time_column one 1 one binary 5 $((runs * 20))
+
+python3 "$here/table.py" "$results"

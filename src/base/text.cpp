@@ -1,5 +1,6 @@
 #include "base/text.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace talpo {
@@ -8,19 +9,63 @@ text_cursor text_begin(std::string_view bytes) {
   return text_cursor{bytes.data(), bytes.data() + bytes.size(), false};
 }
 
+namespace {
+
+// The byte-at-a-time rules, for a piece that holds a carriage return or 0x1A.
+int read_piece_slowly(text_cursor& t, char* buf, int room) {
+  int n = 0;
+  while (n < room && t.cur < t.end) {
+    const char c = *t.cur++;
+    if (c == '\r') continue;
+    if (c == 0x1A) {
+      t.ended = true;
+      break;
+    }
+    buf[n++] = c;
+    if (c == '\n') break;
+  }
+  return n;
+}
+
+// True if any byte of the word `w` equals `b` (the classic zero-byte test on
+// w XOR b-repeated; exact as a yes/no answer).
+bool word_has_byte(uint64_t w, unsigned char b) {
+  const uint64_t x = w ^ (0x0101010101010101ull * b);
+  return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
+}
+
+// True if the `n` bytes at `p` hold a carriage return or a 0x1A, eight bytes
+// at a time.
+bool has_special_byte(const char* p, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (word_has_byte(w, '\r') || word_has_byte(w, 0x1A)) return true;
+  }
+  for (; i < n; ++i)
+    if (p[i] == '\r' || p[i] == 0x1A) return true;
+  return false;
+}
+
+}  // namespace
+
+// Most pieces are a whole line without a carriage return: found with memchr
+// and copied with one memcpy.
 bool read_line_piece(text_cursor& t, char* buf, int size) {
   int n = 0;
   if (!t.ended) {
     const int room = size - 1;
-    while (n < room && t.cur < t.end) {
-      const char c = *t.cur++;
-      if (c == '\r') continue;
-      if (c == 0x1A) {
-        t.ended = true;
-        break;
-      }
-      buf[n++] = c;
-      if (c == '\n') break;
+    const size_t left = static_cast<size_t>(t.end - t.cur);
+    size_t span = left < static_cast<size_t>(room) ? left : static_cast<size_t>(room);
+    if (const void* nl = std::memchr(t.cur, '\n', span))
+      span = static_cast<size_t>(static_cast<const char*>(nl) - t.cur) + 1;
+    if (!has_special_byte(t.cur, span)) {
+      std::memcpy(buf, t.cur, span);
+      t.cur += span;
+      n = static_cast<int>(span);
+    } else {
+      n = read_piece_slowly(t, buf, room);
     }
   }
   buf[n] = '\0';

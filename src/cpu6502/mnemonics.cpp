@@ -2,7 +2,7 @@
 
 namespace talpo {
 
-const mnemonic_entry mnemonic_table[INSTRUCTION_COUNT + DIRECTIVE_COUNT] = {
+constexpr mnemonic_entry mnemonic_table[INSTRUCTION_COUNT + DIRECTIVE_COUNT] = {
     // Instructions, in name order.
     {"adc", 0x0CEE, 0x61, 2}, {"and", 0x0CEE, 0x21, 2}, {"asl", 0x006D, 0x02, 2},
     {"bcc", 0x0200, 0x90, 3}, {"bcs", 0x0200, 0xB0, 3}, {"beq", 0x0200, 0xF0, 3},
@@ -45,42 +45,61 @@ const mnemonic_entry mnemonic_table[INSTRUCTION_COUNT + DIRECTIVE_COUNT] = {
 
 namespace {
 
-// The table is searched in seven sorted blocks, instructions first.
-struct block {
-  int first, last;
+// A direct table: every name is at most 6 bytes, so it packs into one 64-bit
+// key; the key hashes to a slot of a small open-addressed table built at
+// compile time. A lookup costs one multiply, one or two probes and one
+// integer comparison. The names are unique, so searching instructions before
+// directives needs no rule of its own.
+constexpr int NAME_MAX = 6;
+constexpr int SLOT_BITS = 8;
+constexpr int SLOT_COUNT = 1 << SLOT_BITS;  // above twice the row count
+constexpr int ROW_COUNT = INSTRUCTION_COUNT + DIRECTIVE_COUNT;
+constexpr int8_t NO_ROW = -1;
+
+// The bytes of `name` in one integer, or 0 for a name longer than NAME_MAX
+// (no row has the key 0: every name has at least one byte).
+constexpr uint64_t name_key(const char* name) {
+  uint64_t key = 0;
+  for (int i = 0; name[i]; ++i) {
+    if (i == NAME_MAX) return 0;
+    key |= uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+  }
+  return key;
+}
+
+constexpr unsigned slot_of(uint64_t key) {
+  return static_cast<unsigned>((key * 0x9E3779B97F4A7C15ull) >> (64 - SLOT_BITS));
+}
+
+struct slot_table {
+  uint64_t key[ROW_COUNT];
+  int8_t row[SLOT_COUNT];
 };
-constexpr block search_blocks[] = {{0, 9}, {10, 19}, {20, 29}, {30, 39}, {40, 49}, {50, 55},
-                                   {INSTRUCTION_COUNT, INSTRUCTION_COUNT + DIRECTIVE_COUNT - 1}};
 
-// Byte comparison; negative when `key` sorts first.
-int compare_name(const char* key, const char* name) {
-  while (*key && *key == *name) {
-    ++key;
-    ++name;
+constexpr slot_table build_slots() {
+  slot_table t{};
+  for (int8_t& r : t.row) r = NO_ROW;
+  for (int i = 0; i < ROW_COUNT; ++i) {
+    t.key[i] = name_key(mnemonic_table[i].name);
+    unsigned s = slot_of(t.key[i]);
+    while (t.row[s] != NO_ROW) s = (s + 1) % SLOT_COUNT;
+    t.row[s] = static_cast<int8_t>(i);
   }
-  return static_cast<unsigned char>(*key) - static_cast<unsigned char>(*name);
+  return t;
 }
 
-const mnemonic_entry* search_block(const block& b, const char* key) {
-  int low = b.first, high = b.last;
-  while (low <= high) {
-    const int mid = low + (high - low) / 2;
-    const int cmp = compare_name(key, mnemonic_table[mid].name);
-    if (cmp == 0) return &mnemonic_table[mid];
-    if (cmp < 0)
-      high = mid - 1;
-    else
-      low = mid + 1;
-  }
-  return nullptr;
-}
+constexpr slot_table slots = build_slots();
 
 }  // namespace
 
 const mnemonic_entry* find_mnemonic(const char* name) {
-  for (const block& b : search_blocks)
-    if (const mnemonic_entry* e = search_block(b, name)) return e;
-  return nullptr;
+  const uint64_t key = name_key(name);
+  if (key == 0) return nullptr;
+  for (unsigned s = slot_of(key);; s = (s + 1) % SLOT_COUNT) {
+    const int r = slots.row[s];
+    if (r == NO_ROW) return nullptr;
+    if (slots.key[r] == key) return &mnemonic_table[r];
+  }
 }
 
 }  // namespace talpo

@@ -1,7 +1,9 @@
 #include "expr/symfile.h"
 
+#include <charconv>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "base/state.h"
 #include "expr/symtab.h"
@@ -12,39 +14,86 @@ namespace {
 
 constexpr int FIRST_LINE_REFS = 10;  // numbers on the first line of an entry
 constexpr int MORE_LINE_REFS = 11;   // numbers on each continuation line
-constexpr const char* CONTINUATION = "\n                      ";  // a newline and 22 blanks
+constexpr std::string_view CONTINUATION = "\n                      ";  // a newline and 22 blanks
+constexpr size_t NAME_COLUMN = 10;   // names are padded to this width in the cross reference
 
-// Calls `write(name, entry)` for every symbol in ascending name order. The
-// only place where the reports walk the table: a loop, so a table of any
-// depth or size costs no stack.
+// Each line (an entry, for the cross reference) is formatted into this
+// buffer and written with one call; it keeps its capacity between entries.
+std::string out;
+
+// Calls `write(name, entry)` for every symbol in ascending name order, the
+// names sorted once for both reports. The only place where the reports walk
+// the table: a loop, so a table of any size costs no stack.
 template <typename F>
 void each_symbol_in_order(F write) {
-  for (const auto& [name, entry] : symbol_table) write(name, entry);
+  for (const symbol_entry* sym : symbols_by_name()) write(symbol_name(*sym), *sym);
 }
 
-void write_xref_entry(const std::string& name, const symbol_entry& sym) {
-  std::fprintf(crf_file, "%-10s %04X *", name.c_str(), sym.value);
+// "%04X"
+void put_hex4(uint16_t v) {
+  static const char digits[] = "0123456789ABCDEF";
+  for (int shift = 12; shift >= 0; shift -= 4) out += digits[(v >> shift) & 0xF];
+}
+
+// "%04d ": at least four digits, zero-padded after any sign, then a blank.
+void put_line_number(int32_t line) {
+  char digits[16];
+  const auto r = std::to_chars(digits, digits + sizeof digits, line);
+  std::string_view text(digits, static_cast<size_t>(r.ptr - digits));
+  if (line < 0) {
+    out += '-';
+    text.remove_prefix(1);
+  }
+  const size_t width = line < 0 ? 3 : 4;
+  if (text.size() < width) out.append(width - text.size(), '0');
+  out += text;
+  out += ' ';
+}
+
+void flush_to(FILE* fp) {
+  std::fwrite(out.data(), 1, out.size(), fp);
+  out.clear();
+}
+
+// The numbers of one entry: the line of the definition, then the pass-2 uses.
+void write_xref_entry(std::string_view name, const symbol_entry& sym) {
+  out += name;
+  if (name.size() < NAME_COLUMN) out.append(NAME_COLUMN - name.size(), ' ');
+  out += ' ';
+  put_hex4(sym.value);
+  out += " *";
   int on_line = 0, per_line = FIRST_LINE_REFS;
-  for (const int32_t line : sym.refs) {
+  const auto put = [&](int32_t line) {
     if (on_line == per_line) {
-      std::fputs(CONTINUATION, crf_file);
+      out += CONTINUATION;
       on_line = 0;
       per_line = MORE_LINE_REFS;
     }
-    std::fprintf(crf_file, "%04d ", static_cast<int>(line));
+    put_line_number(line);
     ++on_line;
-  }
-  std::fputc('\n', crf_file);
+  };
+  put(sym.def_line);
+  for (const int32_t line : xref_uses_of(sym)) put(line);
+  out += '\n';
+  flush_to(crf_file);
 }
 
 }  // namespace
 
 void write_sym() {
-  each_symbol_in_order([](const std::string& name, const symbol_entry& sym) {
-    std::fprintf(sym_file, "%04X %s\n", sym.value, name.c_str());
+  out.clear();
+  each_symbol_in_order([](std::string_view name, const symbol_entry& sym) {
+    put_hex4(sym.value);
+    out += ' ';
+    out += name;
+    out += '\n';
+    flush_to(sym_file);
   });
 }
 
-void write_crf() { each_symbol_in_order(write_xref_entry); }
+void write_crf() {
+  out.clear();
+  each_symbol_in_order(write_xref_entry);
+}
 
 }  // namespace talpo

@@ -1,5 +1,6 @@
 #include "expr/symtab.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -9,29 +10,87 @@
 
 namespace talpo {
 
-std::map<std::string, symbol_entry, std::less<>> symbol_table;
+std::deque<symbol_entry> symbols;
+std::string symbol_names;
+std::vector<xref_entry> xref_uses;
 
-symbol_entry* find_symbol(std::string_view name) {
-  const auto it = symbol_table.find(name);
-  if (it != symbol_table.end()) return &it->second;
-  if (pass_number == 2) {
-    std::printf("%.*s -- ", static_cast<int>(name.size()), name.data());
-    asm_error("symbol Undefined on pass 2");
-  }
-  return nullptr;
+namespace {
+
+// Open addressing over a power-of-two array, at most half full. A slot holds
+// the name's hash and the symbol's number plus one (0: empty).
+struct slot {
+  uint32_t hash;
+  uint32_t number_plus_one;
+};
+std::vector<slot> slots;
+
+// The sorted order and the grouped uses, computed when first asked for and
+// forgotten when the table or the uses change.
+std::vector<const symbol_entry*> sorted;
+bool sorted_valid = false;
+std::vector<uint32_t> group_start;  // per symbol number, into group_lines; one extra at the end
+std::vector<int32_t> group_lines;
+bool groups_valid = false;
+
+constexpr size_t FIRST_SLOT_COUNT = 1024;
+
+// FNV-1a of all but the last byte, plus the last byte: names that differ
+// only in their last character (loop1, loop2, ...; L0120 to L0129) land in
+// neighbouring slots, so a program that uses names near the ones it just
+// defined finds them in cache lines it has just read. Other names spread as
+// with plain FNV-1a.
+uint32_t hash_name(std::string_view name) {
+  if (name.empty()) return 0;
+  uint32_t h = 2166136261u;
+  for (const char c : name.substr(0, name.size() - 1)) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h + static_cast<unsigned char>(name.back());
 }
 
-void add_xref(symbol_entry& sym, int32_t line) {
-  try {
-    sym.refs.push_back(line);
-  } catch (const std::bad_alloc&) {
-    asm_error("Symbol table full");
+// The slot of `name`: the one that holds it, or the empty one where it goes.
+slot& slot_of(std::string_view name, uint32_t hash) {
+  const size_t mask = slots.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    slot& s = slots[i];
+    if (s.number_plus_one == 0 || (s.hash == hash && symbol_name(symbols[s.number_plus_one - 1]) == name))
+      return s;
   }
+}
+
+void grow_slots() {
+  std::vector<slot> old = std::move(slots);
+  slots.assign(old.empty() ? FIRST_SLOT_COUNT : old.size() * 2, slot{0, 0});
+  const size_t mask = slots.size() - 1;
+  for (const slot& s : old) {
+    if (s.number_plus_one == 0) continue;
+    size_t i = s.hash & mask;
+    while (slots[i].number_plus_one != 0) i = (i + 1) & mask;
+    slots[i] = s;
+  }
+}
+
+// Appends a new entry; throws std::bad_alloc when memory runs out, leaving
+// the table as it was.
+void insert(std::string_view name, uint32_t hash, uint16_t value, uint16_t kind) {
+  if ((symbols.size() + 1) * 2 > slots.size()) grow_slots();
+  slot& s = slot_of(name, hash);
+  const size_t names_before = symbol_names.size();
+  symbol_names.append(name);
+  try {
+    const uint32_t number = static_cast<uint32_t>(symbols.size());
+    symbols.push_back(symbol_entry{static_cast<uint32_t>(names_before), static_cast<uint32_t>(name.size()),
+                                   number, line_number, value, kind});
+    s = slot{hash, number + 1};
+  } catch (const std::bad_alloc&) {
+    symbol_names.resize(names_before);
+    throw;
+  }
+  sorted_valid = false;
+  groups_valid = false;
 }
 
 // An existing entry: a "set" updates a variable, a constant is confirmed in
 // pass 2 and redefined in pass 1.
-static int redefine(const char* name, symbol_entry& sym, uint16_t value, uint16_t kind) {
+int redefine(const char* name, symbol_entry& sym, uint16_t value, uint16_t kind) {
   if (kind == KIND_VARIABLE) {
     if (sym.kind == KIND_VARIABLE) {
       sym.value = value;
@@ -50,6 +109,48 @@ static int redefine(const char* name, symbol_entry& sym, uint16_t value, uint16_
   return 0;
 }
 
+void group_uses() {
+  group_start.assign(symbols.size() + 1, 0);
+  for (const xref_entry& x : xref_uses) ++group_start[x.symbol + 1];
+  for (size_t i = 1; i < group_start.size(); ++i) group_start[i] += group_start[i - 1];
+  group_lines.resize(xref_uses.size());
+  std::vector<uint32_t> next(group_start.begin(), group_start.end() - 1);
+  for (const xref_entry& x : xref_uses) group_lines[next[x.symbol]++] = x.line;
+  groups_valid = true;
+}
+
+}  // namespace
+
+std::string_view symbol_name(const symbol_entry& sym) {
+  return std::string_view(symbol_names).substr(sym.name_at, sym.name_len);
+}
+
+symbol_entry* lookup_symbol(std::string_view name) {
+  if (slots.empty()) return nullptr;
+  const uint32_t hash = hash_name(name);
+  const slot& s = slot_of(name, hash);
+  return s.number_plus_one ? &symbols[s.number_plus_one - 1] : nullptr;
+}
+
+symbol_entry* find_symbol(std::string_view name) {
+  if (symbol_entry* sym = lookup_symbol(name)) return sym;
+  if (pass_number == 2) {
+    std::printf("%.*s -- ", static_cast<int>(name.size()), name.data());
+    asm_error("symbol Undefined on pass 2");
+  }
+  return nullptr;
+}
+
+void add_xref(const symbol_entry& sym, int32_t line) {
+  if (!crf_file) return;
+  try {
+    xref_uses.push_back(xref_entry{sym.number, line});
+    groups_valid = false;
+  } catch (const std::bad_alloc&) {
+    asm_error("Symbol table full");
+  }
+}
+
 int def_symbol(const char* name, uint16_t value, uint16_t kind) {
   if (!is_name_start(static_cast<unsigned char>(name[0])) && name[0] != '?') {
     asm_error("Illegal Symbol Name");
@@ -57,8 +158,8 @@ int def_symbol(const char* name, uint16_t value, uint16_t kind) {
   }
   if (symbol_entry* sym = find_symbol(name)) return redefine(name, *sym, value, kind);
   try {
-    symbol_entry sym{value, kind, {line_number}};
-    symbol_table.emplace(name, std::move(sym));
+    const std::string_view n(name);
+    insert(n, hash_name(n), value, kind);
   } catch (const std::bad_alloc&) {
     asm_error("Symbol table full");
     return 0;
@@ -66,6 +167,57 @@ int def_symbol(const char* name, uint16_t value, uint16_t kind) {
   return 1;
 }
 
-void symtab_reset() { symbol_table.clear(); }
+namespace {
+
+// The first 8 bytes of a name, the first one highest and zeros after a
+// shorter name, so that comparing two prefixes is comparing the names' first
+// bytes; only names with equal prefixes need their whole names compared.
+uint64_t name_prefix(std::string_view name) {
+  uint64_t p = 0;
+  for (size_t i = 0; i < 8; ++i)
+    p = (p << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+  return p;
+}
+
+}  // namespace
+
+const std::vector<const symbol_entry*>& symbols_by_name() {
+  if (!sorted_valid) {
+    struct keyed {
+      uint64_t prefix;
+      const symbol_entry* sym;
+    };
+    std::vector<keyed> keys;
+    keys.reserve(symbols.size());
+    for (const symbol_entry& sym : symbols) keys.push_back(keyed{name_prefix(symbol_name(sym)), &sym});
+    std::sort(keys.begin(), keys.end(), [](const keyed& a, const keyed& b) {
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      return symbol_name(*a.sym) < symbol_name(*b.sym);
+    });
+    sorted.clear();
+    sorted.reserve(keys.size());
+    for (const keyed& k : keys) sorted.push_back(k.sym);
+    sorted_valid = true;
+  }
+  return sorted;
+}
+
+std::span<const int32_t> xref_uses_of(const symbol_entry& sym) {
+  if (!groups_valid) group_uses();
+  return std::span<const int32_t>(group_lines).subspan(group_start[sym.number],
+                                                       group_start[sym.number + 1] - group_start[sym.number]);
+}
+
+void symtab_reset() {
+  symbols.clear();
+  symbol_names.clear();
+  xref_uses.clear();
+  slots.clear();
+  sorted.clear();
+  sorted_valid = false;
+  group_start.clear();
+  group_lines.clear();
+  groups_valid = false;
+}
 
 }  // namespace talpo

@@ -1,9 +1,11 @@
 // Symbol table: labels, "equ" constants and "set" variables, each with a
-// 16-bit value and the lines that define and use it.
+// 16-bit value, the line of the definition that entered it and, while a
+// cross-reference file exists, the lines that use it in pass 2.
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,16 +16,28 @@ constexpr uint16_t KIND_CONSTANT = 0;  // a label or an "equ" name
 constexpr uint16_t KIND_VARIABLE = 1;  // a "set" name
 
 struct symbol_entry {
+  uint32_t name_at = 0;   // the name: name_len bytes of symbol_names from here
+  uint32_t name_len = 0;
+  uint32_t number = 0;    // position in `symbols`, the order of entry
+  int32_t def_line = 0;   // the line of the definition that entered the symbol
   uint16_t value = 0;
   uint16_t kind = KIND_CONSTANT;
-  // Cross-reference records: the line of the definition that entered the
-  // symbol, then one line per use in pass 2, in order.
-  std::vector<int32_t> refs;
 };
 
-// Every symbol by name, in ascending byte order of the names (capitals before
-// small letters); the walk of this map is the order of the symbol reports.
-extern std::map<std::string, symbol_entry, std::less<>> symbol_table;
+// One use of a symbol in pass 2: the symbol's number and the line.
+struct xref_entry {
+  uint32_t symbol;
+  int32_t line;
+};
+
+// Every symbol in the order of entry. A deque: entries never move, so the
+// pointers that find_symbol returns stay valid while the table grows.
+extern std::deque<symbol_entry> symbols;
+// The bytes of every name, one after the other (no separators).
+extern std::string symbol_names;
+// Pass-2 uses in the order they were met; kept only while crf_file exists,
+// since nothing else reads them.
+extern std::vector<xref_entry> xref_uses;
 
 // Enters, updates or confirms a definition of `name` with `value` and `kind`,
 // reporting illegal names, redefinitions and phasing errors.
@@ -34,8 +48,22 @@ int def_symbol(const char* name, uint16_t value, uint16_t kind);
 // ("symbol Undefined on pass 2").
 symbol_entry* find_symbol(std::string_view name);
 
-// Appends a use on `line` to the symbol's cross-reference records.
-void add_xref(symbol_entry& sym, int32_t line);
+// The entry named `name`, or null, without any report.
+symbol_entry* lookup_symbol(std::string_view name);
+
+// The name of `sym`.
+std::string_view symbol_name(const symbol_entry& sym);
+
+// Records a use on `line` when the cross-reference file exists.
+void add_xref(const symbol_entry& sym, int32_t line);
+
+// Every symbol in ascending byte order of the names (capitals before small
+// letters), sorted once after the last insertion; the order of the reports.
+const std::vector<const symbol_entry*>& symbols_by_name();
+
+// The recorded pass-2 uses of `sym`, in order (its definition line is
+// def_line). Groups all the uses by symbol at the first call after a change.
+std::span<const int32_t> xref_uses_of(const symbol_entry& sym);
 
 // Empties the table.
 void symtab_reset();

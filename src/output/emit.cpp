@@ -17,41 +17,67 @@ namespace {
 // Only streams that exist are written: a switch turned on during pass 2 has no file.
 bool writing(uint16_t option, FILE* fp) { return option == 1 && fp; }
 
+const char hex_digits[] = "0123456789ABCDEF";
+
+char* put_hex2(char* p, unsigned v) {
+  *p++ = hex_digits[(v >> 4) & 0xF];
+  *p++ = hex_digits[v & 0xF];
+  return p;
+}
+
+// Room for the longest record: mark, type, count, address, data, sum, newline.
+constexpr int RECORD_TEXT_MAX = 16 + 2 * OBJ_RECORD_MAX;
+
+// Each record is formatted into one buffer and written with one call.
 void write_s19_record(uint16_t n, uint16_t h, uint16_t l) {
-  std::fputs("S1", s19_file);
+  char buf[RECORD_TEXT_MAX];
+  char* p = buf;
+  *p++ = 'S';
+  *p++ = '1';
   unsigned sum = n + 3u + h + l;
-  put_hex_byte(s19_file, n + 3);
-  put_hex_byte(s19_file, h);
-  put_hex_byte(s19_file, l);
+  p = put_hex2(p, n + 3u);
+  p = put_hex2(p, h);
+  p = put_hex2(p, l);
   for (int i = 0; i < n; ++i) {
-    put_hex_byte(s19_file, obj_bytes[i]);
+    p = put_hex2(p, obj_bytes[i]);
     sum += obj_bytes[i] & 0xFF;
   }
-  put_hex_byte(s19_file, static_cast<uint16_t>(~sum));
-  std::fputc('\n', s19_file);
+  p = put_hex2(p, ~sum);
+  *p++ = '\n';
+  std::fwrite(buf, 1, static_cast<size_t>(p - buf), s19_file);
 }
 
 void write_hex_record(uint16_t n, uint16_t h, uint16_t l) {
-  std::fputc(':', hex_file);
+  char buf[RECORD_TEXT_MAX];
+  char* p = buf;
+  *p++ = ':';
   unsigned sum = n + h + l;
-  put_hex_byte(hex_file, n);
-  put_hex_byte(hex_file, h);
-  put_hex_byte(hex_file, l);
-  std::fputs("00", hex_file);
+  p = put_hex2(p, n);
+  p = put_hex2(p, h);
+  p = put_hex2(p, l);
+  *p++ = '0';
+  *p++ = '0';
   for (int i = 0; i < n; ++i) {
-    put_hex_byte(hex_file, obj_bytes[i]);
+    p = put_hex2(p, obj_bytes[i]);
     sum += obj_bytes[i] & 0xFF;
   }
-  put_hex_byte(hex_file, static_cast<uint16_t>(0u - sum));
-  std::fputc('\n', hex_file);
+  p = put_hex2(p, 0u - sum);
+  *p++ = '\n';
+  std::fwrite(buf, 1, static_cast<size_t>(p - buf), hex_file);
+}
+
+void write_bin_record(uint16_t n) {
+  unsigned char buf[OBJ_RECORD_MAX];
+  for (int i = 0; i < n; ++i) buf[i] = static_cast<unsigned char>(obj_bytes[i] & 0xFF);
+  std::fwrite(buf, 1, n, bin_file);
 }
 
 }  // namespace
 
 void put_hex_byte(FILE* fp, uint16_t value) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::fputc(digits[(value >> 4) & 0xF], fp);
-  std::fputc(digits[value & 0xF], fp);
+  char two[2];
+  put_hex2(two, value);
+  std::fwrite(two, 1, 2, fp);
 }
 
 void put_bin_byte(uint16_t value) { std::fputc(value & 0xFF, bin_file); }
@@ -76,8 +102,7 @@ void flush_record() {
     const uint16_t h = hi_byte(obj_address), l = lo_byte(obj_address);
     if (writing(opt_s19, s19_file)) write_s19_record(obj_count, h, l);
     if (writing(opt_hex, hex_file)) write_hex_record(obj_count, h, l);
-    if (writing(opt_bin, bin_file))
-      for (int i = 0; i < obj_count; ++i) put_bin_byte(obj_bytes[i]);
+    if (writing(opt_bin, bin_file)) write_bin_record(obj_count);
   }
   obj_address = location_counter;
   obj_count = 0;

@@ -1,6 +1,8 @@
 #include "output/listing.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "base/state.h"
 #include "output/emit.h"
@@ -10,37 +12,96 @@ namespace talpo {
 uint16_t show_address = 0;
 uint16_t no_list = 0;
 
+namespace {
+
 // Code bytes shown on the line itself and on each continuation line.
 constexpr int BYTES_PER_LINE = 6;
 
+// Room for the longest listing line with all its continuation lines: the
+// columns, the source text and three characters per byte plus the breaks.
+constexpr int LISTING_LINE_MAX = 64 + LINE_BUFFER_SIZE + LIST_BYTES_MAX * 3 +
+                                 (LIST_BYTES_MAX / BYTES_PER_LINE + 1) * 5;
+
+const char hex_digits[] = "0123456789ABCDEF";
+
+char* put_hex2(char* p, uint16_t v) {
+  *p++ = hex_digits[(v >> 4) & 0xF];
+  *p++ = hex_digits[v & 0xF];
+  return p;
+}
+
+char* put_blanks(char* p, int n) {
+  std::memset(p, ' ', static_cast<size_t>(n));
+  return p + n;
+}
+
+// A decimal number right-aligned in `width` characters, padded with `pad`
+// (the "%05d" and "%2d" columns).
+char* put_decimal(char* p, int value, int width, char pad) {
+  char digits[16];
+  const auto r = std::to_chars(digits, digits + sizeof digits, value);
+  const int len = static_cast<int>(r.ptr - digits);
+  if (pad == '0' && value < 0) {  // "%05d" of a negative number: sign first
+    *p++ = '-';
+    for (int i = len; i < width; ++i) *p++ = '0';
+    std::memcpy(p, digits + 1, static_cast<size_t>(len - 1));
+    return p + len - 1;
+  }
+  for (int i = len; i < width; ++i) *p++ = pad;
+  std::memcpy(p, digits, static_cast<size_t>(len));
+  return p + len;
+}
+
+}  // namespace
+
+// The line is formatted into one buffer and written with one call: most of
+// the time of a listed run went into many small stdio calls per line.
 void list_line() {
   if (!lst_file) return;
-  FILE* out = lst_file;
-  std::fprintf(out, "%05d ", static_cast<int>(line_number));
-  if (list_count > 0 || show_address)
-    std::fprintf(out, "%04X", stmt_address);
-  else
-    std::fputs("    ", out);
+  char buf[LISTING_LINE_MAX];
+  char* p = put_decimal(buf, static_cast<int>(line_number), 5, '0');
+  *p++ = ' ';
+  if (list_count > 0 || show_address) {
+    p = put_hex2(p, hi_byte(stmt_address));
+    p = put_hex2(p, lo_byte(stmt_address));
+  } else {
+    p = put_blanks(p, 4);
+  }
 
   const int first_bytes = list_count < BYTES_PER_LINE ? list_count : BYTES_PER_LINE;
-  for (int i = 0; i < first_bytes; ++i) std::fprintf(out, " %02X", list_bytes[i] & 0xFF);
-  for (int i = first_bytes; i < BYTES_PER_LINE; ++i) std::fputs("   ", out);
-  std::fputs("  ", out);
+  for (int i = 0; i < first_bytes; ++i) {
+    *p++ = ' ';
+    p = put_hex2(p, list_bytes[i]);
+  }
+  p = put_blanks(p, (BYTES_PER_LINE - first_bytes) * 3 + 2);
 
   if (opt_cycles == 1) {
-    if (stmt_cycles != 0)
-      std::fprintf(out, "[%2d ] ", stmt_cycles);
-    else
-      std::fputs("      ", out);
+    if (stmt_cycles != 0) {
+      *p++ = '[';
+      p = put_decimal(p, stmt_cycles, 2, ' ');
+      std::memcpy(p, " ] ", 3);
+      p += 3;
+    } else {
+      p = put_blanks(p, 6);
+    }
   }
 
-  for (const char* p = line_buffer; *p && *p != '\n'; ++p) std::fputc(*p, out);
+  size_t len = strnlen(line_buffer, LINE_BUFFER_SIZE);
+  if (const void* nl = std::memchr(line_buffer, '\n', len))
+    len = static_cast<size_t>(static_cast<const char*>(nl) - line_buffer);
+  std::memcpy(p, line_buffer, len);
+  p += len;
 
   for (int i = BYTES_PER_LINE; i < list_count; ++i) {
-    if (i % BYTES_PER_LINE == 0) std::fputs("\n    ", out);
-    std::fprintf(out, " %02X", list_bytes[i] & 0xFF);
+    if (i % BYTES_PER_LINE == 0) {
+      std::memcpy(p, "\n    ", 5);
+      p += 5;
+    }
+    *p++ = ' ';
+    p = put_hex2(p, list_bytes[i]);
   }
-  std::fputc('\n', out);
+  *p++ = '\n';
+  std::fwrite(buf, 1, static_cast<size_t>(p - buf), lst_file);
 }
 
 void set_show_address(uint16_t value) { show_address = value; }

@@ -35,20 +35,20 @@ class Dispatch : public ::testing::Test {
     cond_depth = 1;
     cond_stack[1] = cond_level{0, 0, 1};
   }
-  bool defined(const char* name) { return symbol_table.count(name) == 1; }
+  bool defined(const char* name) { return (lookup_symbol(name) ? 1u : 0u) == 1; }
 };
 
 TEST_F(Dispatch, LoneLabelTakesTheLocationCounter) {
   EXPECT_EQ(statement("start\n"), "");
   EXPECT_EQ(statement("begin ; comment\n"), "");
-  EXPECT_EQ(symbol_table.at("start").value, 0x0300);
-  EXPECT_EQ(symbol_table.at("begin").value, 0x0300);
-  EXPECT_EQ(symbol_table.at("start").refs, std::vector<int32_t>{7});
+  EXPECT_EQ((*lookup_symbol("start")).value, 0x0300);
+  EXPECT_EQ((*lookup_symbol("begin")).value, 0x0300);
+  EXPECT_EQ((*lookup_symbol("start")).def_line, 7);
 }
 
 TEST_F(Dispatch, InstructionDefinesItsLabelAndEmits) {
   EXPECT_EQ(statement("here\tLDA #1\n"), "");
-  EXPECT_EQ(symbol_table.at("here").value, 0x0300);
+  EXPECT_EQ((*lookup_symbol("here")).value, 0x0300);
   EXPECT_EQ(location_counter, 0x0302);
   EXPECT_EQ(stmt_address, 0x0300);
 }

@@ -2,6 +2,8 @@
 // prefixes, and names with their forward and cross references.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -224,7 +226,7 @@ TEST_F(EvalNames, DefinedNamesGiveTheirValues) {
   }
   // Pass 1 records neither forward references nor uses.
   EXPECT_EQ(fwd_bytes(), "");
-  EXPECT_EQ(symbol_table.at("val").refs, std::vector<int32_t>{1});
+  EXPECT_EQ((*lookup_symbol("val")).def_line, 1);
 }
 
 TEST_F(EvalNames, PassOneUndefinedNameIsZeroForcesAbsoluteAndIsRecorded) {
@@ -243,7 +245,7 @@ TEST_F(EvalNames, PassOneUndefinedNameIsZeroForcesAbsoluteAndIsRecorded) {
   EXPECT_EQ(zp_hint, 1);
   EXPECT_EQ(abs_forced, 0);
   EXPECT_EQ(fwd_bytes(), std::string("\x01\x00\x03\x00\x02\x00\x02\x01", 8));
-  EXPECT_EQ(symbol_table.count("later"), 0u);
+  EXPECT_EQ((lookup_symbol("later") ? 1u : 0u), 0u);
 }
 
 TEST_F(EvalNames, OneRecordPerUndefinedNameMet) {
@@ -256,18 +258,34 @@ TEST_F(EvalNames, OneRecordPerUndefinedNameMet) {
 }
 
 TEST_F(EvalNames, PassTwoRecordsEveryUseOfADefinedName) {
-  line_number = 5;
-  ASSERT_EQ(def_symbol("s", 0x10, KIND_CONSTANT), 1);
-  line_number = 7;
-  evaluate("s");  // pass 1: no record
-  start_pass2();
-  line_number = 9;
-  EXPECT_EQ(eval_output("s+s"), "");
-  EXPECT_EQ(expr_value, 0x20);
-  EXPECT_EQ(abs_forced, 0);
-  line_number = 20;
-  evaluate("s");
-  EXPECT_EQ(symbol_table.at("s").refs, (std::vector<int32_t>{5, 9, 9, 20}));
+  // Uses are kept only for the cross-reference file, so it must exist.
+  FILE* crf = std::tmpfile();
+  ASSERT_NE(crf, nullptr);
+  for (FILE* file : {crf, static_cast<FILE*>(nullptr)}) {
+    SCOPED_TRACE(file ? "with a cross-reference file" : "without one");
+    symtab_reset();
+    crf_file = nullptr;
+    pass_number = 1;
+    line_number = 5;
+    ASSERT_EQ(def_symbol("s", 0x10, KIND_CONSTANT), 1);
+    line_number = 7;
+    evaluate("s");  // pass 1: no record
+    start_pass2();
+    crf_file = file;
+    line_number = 9;
+    EXPECT_EQ(eval_output("s+s"), "");
+    EXPECT_EQ(expr_value, 0x20);
+    EXPECT_EQ(abs_forced, 0);
+    line_number = 20;
+    evaluate("s");
+    const symbol_entry& s = *lookup_symbol("s");
+    EXPECT_EQ(s.def_line, 5);
+    const std::span<const int32_t> uses = xref_uses_of(s);
+    const std::vector<int32_t> expected = file ? std::vector<int32_t>{9, 9, 20} : std::vector<int32_t>{};
+    EXPECT_EQ(std::vector<int32_t>(uses.begin(), uses.end()), expected);
+  }
+  crf_file = nullptr;
+  std::fclose(crf);
 }
 
 TEST_F(EvalNames, PassTwoUndefinedNameIsReportedAndIsZero) {
@@ -279,7 +297,7 @@ TEST_F(EvalNames, PassTwoUndefinedNameIsReportedAndIsZero) {
   EXPECT_EQ(expr_value, 1);
   EXPECT_EQ(abs_forced, 0);
   EXPECT_EQ(error_count, 1);
-  EXPECT_EQ(symbol_table.count("loop"), 0u);
+  EXPECT_EQ((lookup_symbol("loop") ? 1u : 0u), 0u);
 
   // With several source files the report names the current one.
   source_files = {"a.asm", "b.asm"};

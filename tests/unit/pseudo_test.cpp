@@ -33,7 +33,7 @@ TEST_F(Pseudo, CodeOutOfRangeIsFatalAfterTheLabel) {
   });
   EXPECT_EQ(out, "Pseudo error\n");
   EXPECT_EQ(status, EXIT_FATAL);
-  EXPECT_EQ(symbol_table.at("here").value, 0x1234);
+  EXPECT_EQ((*lookup_symbol("here")).value, 0x1234);
 }
 
 // The twentieth "if" stops the run with the nineteenth level innermost and
@@ -59,7 +59,7 @@ TEST_F(Pseudo, SkippedDirectiveLeavesEverythingAlone) {
   EXPECT_EQ(location_counter, 0);
   EXPECT_EQ(show_address, 0);
   EXPECT_EQ(end_seen, 0);
-  EXPECT_TRUE(symbol_table.empty());
+  EXPECT_TRUE(symbols.empty());
 }
 
 }  // namespace

@@ -26,8 +26,14 @@ std::string written(FILE*& stream, F&& write) {
 
 class SymFile : public talpo_test::clean_state {
  protected:
+  // Enters `name` as defined on refs[0] and used on the other lines; uses
+  // are kept while a cross-reference file exists, so one stands in for it.
   void add(const std::string& name, uint16_t value, std::vector<int32_t> refs) {
-    symbol_table[name] = symbol_entry{value, KIND_CONSTANT, std::move(refs)};
+    line_number = refs[0];
+    ASSERT_EQ(def_symbol(name.c_str(), value, KIND_CONSTANT), 1);
+    crf_file = stdout;
+    for (size_t i = 1; i < refs.size(); ++i) add_xref(*lookup_symbol(name), refs[i]);
+    crf_file = nullptr;
   }
 };
 

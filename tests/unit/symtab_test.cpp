@@ -23,7 +23,7 @@ class Symtab : public talpo_test::clean_state {
     talpo_test::set_line(text);
     return talpo_test::stdout_of([&] { result = def_symbol(name, value, kind); });
   }
-  const symbol_entry& entry(const char* name) { return symbol_table.at(name); }
+  const symbol_entry& entry(const char* name) { return (*lookup_symbol(name)); }
 
   int result = -1;
 };
@@ -33,7 +33,7 @@ TEST_F(Symtab, NameMustBeginWithALetterUnderscoreDotOrQuestionMark) {
     SCOPED_TRACE(testing::Message() << "name \"" << name << "\"");
     EXPECT_EQ(define(7, "bad\tnop\n", name, 1, KIND_CONSTANT), "bad\tnop\n7: Illegal Symbol Name\n");
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(symbol_table.count(name), 0u);
+    EXPECT_EQ((lookup_symbol(name) ? 1u : 0u), 0u);
   }
   EXPECT_EQ(error_count, 11);
 
@@ -42,10 +42,10 @@ TEST_F(Symtab, NameMustBeginWithALetterUnderscoreDotOrQuestionMark) {
     SCOPED_TRACE(testing::Message() << "name \"" << name << "\"");
     EXPECT_EQ(define(8, "ok\tnop\n", name, 0x1234, KIND_CONSTANT), "");
     EXPECT_EQ(result, 1);
-    ASSERT_EQ(symbol_table.count(name), 1u);
+    ASSERT_EQ((lookup_symbol(name) ? 1u : 0u), 1u);
     EXPECT_EQ(entry(name).value, 0x1234);
     EXPECT_EQ(entry(name).kind, KIND_CONSTANT);
-    EXPECT_EQ(entry(name).refs, std::vector<int32_t>{8});
+    EXPECT_EQ(entry(name).def_line, 8);
   }
   EXPECT_EQ(error_count, 11);
 }
@@ -61,7 +61,7 @@ TEST_F(Symtab, PassOneSecondConstantDefinitionIsRedefined) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(entry("x").value, 1);
     EXPECT_EQ(entry("x").kind, first_kind);
-    EXPECT_EQ(entry("x").refs, std::vector<int32_t>{3});
+    EXPECT_EQ(entry("x").def_line, 3);
   }
   // Even the same value is a redefinition in pass 1.
   EXPECT_EQ(define(6, "x\tnop\n", "x", 1, KIND_CONSTANT), "x\tnop\n6: Symbol Redefined\n");
@@ -80,7 +80,7 @@ TEST_F(Symtab, SetOfAConstantIsRefusedInBothPasses) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(entry("k").value, 1);
   EXPECT_EQ(entry("k").kind, KIND_CONSTANT);
-  EXPECT_EQ(entry("k").refs, std::vector<int32_t>{3});
+  EXPECT_EQ(entry("k").def_line, 3);
   EXPECT_EQ(error_count, 2);
 }
 
@@ -97,7 +97,7 @@ TEST_F(Symtab, SetOfAVariableUpdatesItSilentlyInBothPasses) {
   EXPECT_EQ(entry("v").value, 1);
   EXPECT_EQ(entry("v").kind, KIND_VARIABLE);
   // One record, for the definition that entered it.
-  EXPECT_EQ(entry("v").refs, std::vector<int32_t>{3});
+  EXPECT_EQ(entry("v").def_line, 3);
   EXPECT_EQ(error_count, 0);
 }
 
@@ -121,7 +121,7 @@ TEST_F(Symtab, PassTwoConfirmsTheValueOrReportsAPhasingError) {
   EXPECT_EQ(entry("var").value, 9);
   EXPECT_EQ(entry("var").kind, KIND_VARIABLE);
 
-  EXPECT_EQ(entry("lab").refs, std::vector<int32_t>{3});
+  EXPECT_EQ(entry("lab").def_line, 3);
   EXPECT_EQ(error_count, 2);
 }
 
@@ -131,9 +131,9 @@ TEST_F(Symtab, PassTwoNewNameIsReportedAndThenEntered) {
             "late -- late\tnop\n17: symbol Undefined on pass 2\n");
   EXPECT_EQ(result, 1);
   EXPECT_EQ(error_count, 1);
-  ASSERT_EQ(symbol_table.count("late"), 1u);
+  ASSERT_EQ((lookup_symbol("late") ? 1u : 0u), 1u);
   EXPECT_EQ(entry("late").value, 0x0456);
-  EXPECT_EQ(entry("late").refs, std::vector<int32_t>{17});
+  EXPECT_EQ(entry("late").def_line, 17);
 
   // From then on it is an ordinary entry.
   EXPECT_EQ(define(17, "late\tnop\n", "late", 0x0456, KIND_CONSTANT), "");
@@ -147,7 +147,7 @@ TEST_F(Symtab, FindSymbolReportsAMissingNameOnlyInPassTwo) {
   symbol_entry* found = nullptr;
   EXPECT_EQ(talpo_test::stdout_of([&] { found = find_symbol("there"); }), "");
   EXPECT_EQ(found, nullptr);
-  EXPECT_EQ(find_symbol("here"), &symbol_table.at("here"));
+  EXPECT_EQ(find_symbol("here"), &(*lookup_symbol("here")));
   EXPECT_EQ(find_symbol("here")->value, 0x0200);
 
   pass_number = 2;
@@ -156,9 +156,9 @@ TEST_F(Symtab, FindSymbolReportsAMissingNameOnlyInPassTwo) {
   EXPECT_EQ(found, nullptr);
   EXPECT_EQ(error_count, 1);
   EXPECT_EQ(talpo_test::stdout_of([&] { found = find_symbol("here"); }), "");
-  EXPECT_EQ(found, &symbol_table.at("here"));
+  EXPECT_EQ(found, &(*lookup_symbol("here")));
   // A lookup by itself records no use.
-  EXPECT_EQ(found->refs, std::vector<int32_t>{2});
+  EXPECT_EQ(found->def_line, 2);
 }
 
 TEST_F(Symtab, NamesAreCaseSensitive) {
@@ -176,7 +176,7 @@ TEST_F(Symtab, WalkIsInAscendingByteOrderOfTheNames) {
   for (const char* name : {"a", "abc", "_", "a\xC1", "A", "?x", "B", ".x", "ab", "a~", "Z9", "??0000"})
     ASSERT_EQ(define(1, "\n", name, 0, KIND_CONSTANT), "") << name;
   std::vector<std::string> walk;
-  for (const auto& [name, sym] : symbol_table) walk.push_back(name);
+  for (const symbol_entry* sym : symbols_by_name()) walk.emplace_back(symbol_name(*sym));
   // A proper prefix comes before the longer name; bytes above 127 come last.
   const std::vector<std::string> expected = {".x", "??0000", "?x", "A",   "B",  "Z9",
                                              "_",  "a",      "ab", "abc", "a~", "a\xC1"};
