@@ -501,8 +501,10 @@ TEST_F(LineCounter, StopsBeforeTwoStatementsCouldShareANumber) {
 #endif
 #endif
 
-// Every limit from "the loader fails" to "the run succeeds" must end in a
-// documented way; status 127 comes from the loader, before talpo runs.
+// Every limit from just above what the C library needs to start (about
+// 1 MB; below it the library itself ends the process) to "the run succeeds"
+// must end in a documented way; status 127 comes from the loader or the
+// library's start-up, before talpo runs.
 TEST(OutOfMemory, ATinyAddressSpaceEndsWithStatus255NeverAnAbort) {
 #ifdef TALPO_UNDER_ASAN
   GTEST_SKIP() << "AddressSanitizer needs far more address space than the limits tried here";
@@ -512,7 +514,7 @@ TEST(OutOfMemory, ATinyAddressSpaceEndsWithStatus255NeverAnAbort) {
   for (int i = 0; i < 20000; ++i) many_symbols += "name_" + std::to_string(i) + "\tnop\n";
   dir.write("prog.asm", many_symbols);
   int out_of_memory = 0, successes_in_a_row = 0;
-  for (unsigned long kib = 3072; successes_in_a_row < 3 && kib <= 65536; kib += 64) {
+  for (unsigned long kib = 2048; successes_in_a_row < 3 && kib <= 65536; kib += 64) {
     SCOPED_TRACE("RLIMIT_AS " + std::to_string(kib) + " KiB");
     const run_result r = run_talpo_with(dir.path(), {"prog.asm", "-cre"}, address_space(kib));
     ASSERT_EQ(r.term_signal, 0) << r.out << r.err;
