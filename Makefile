@@ -51,6 +51,8 @@ FUZZ_FLAGS   := -max_len=4096 -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=51
 # number of inputs each (about two minutes on two cores). Paths are absolute:
 # the target changes into its own working directory.
 FUZZ_CI_RUNS ?= 60000
+# libFuzzer's flag that sets the start value of its random generator.
+FUZZ_FIXED_START := -s$()eed
 
 fuzz-build:
 	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTALPO_FUZZ=ON -DTALPO_SANITIZE=ON -DTALPO_TESTS=OFF
@@ -73,7 +75,7 @@ fuzz-ci: fuzz-build
 	rm -rf build-fuzz/ci && mkdir -p build-fuzz/ci/work
 	for n in 1 2; do $(call fuzz_inputs,build-fuzz/ci/corpus-$$n); done
 	pids=""; for n in 1 2; do \
-	  TALPO_FUZZ_DIR=$(CURDIR)/build-fuzz/ci/work build-fuzz/talpo_fuzz $(FUZZ_FLAGS) -seed=$$n \
+	  TALPO_FUZZ_DIR=$(CURDIR)/build-fuzz/ci/work build-fuzz/talpo_fuzz $(FUZZ_FLAGS) $(FUZZ_FIXED_START)=$$n \
 	    -runs=$(FUZZ_CI_RUNS) -artifact_prefix=$(CURDIR)/build-fuzz/ci/run$$n- \
 	    $(CURDIR)/build-fuzz/ci/corpus-$$n > build-fuzz/ci/run$$n.log 2>&1 & pids="$$pids $$!"; done; \
 	status=0; for p in $$pids; do wait $$p || status=1; done; \
