@@ -5,7 +5,7 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 EXAMPLES := examples/demo.asm examples/tables.asm examples/macros.asm
 RUNDIR  := $(BUILD)/example
 
-.PHONY: all build run test test-sanitize bench fuzz clean
+.PHONY: all build run test test-sanitize bench fuzz fuzz-build fuzz-ci clean
 
 all: build
 
@@ -42,16 +42,49 @@ test-sanitize:
 bench: build
 	bench/run.sh $(BUILD)/talpo
 
-# Fuzzes the whole assembler in-process for FUZZ_SECONDS (clang and libFuzzer).
+# Fuzzes the whole assembler in-process (clang and libFuzzer, with the
+# sanitizers) for FUZZ_SECONDS, on FUZZ_JOBS processes (0: this one), each in a working
+# directory of its own. Findings land in build-fuzz/ as crash-*, leak-*, ...:
+# copy each into tests/fuzz/regressions/ so the normal suite runs it. A run
+# normally stays near 500 MB: more than 1 GB, or one allocation over 512 MB,
+# is a finding too.
 FUZZ_SECONDS ?= 60
-fuzz:
+FUZZ_JOBS    ?= 0
+FUZZ_FLAGS   := -max_len=4096 -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=512 -dict=$(CURDIR)/tests/fuzz/talpo.dict -print_final_stats=1
+# The deterministic run of .ci/run: two processes, each from a fixed random state, a fixed
+# number of inputs each (about two minutes on two cores). Paths are absolute:
+# the target changes into its own working directory.
+FUZZ_CI_RUNS ?= 60000
+# libFuzzer's flag that sets the start value of its random generator.
+FUZZ_FIXED_START := -s$()eed
+
+fuzz-build:
 	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTALPO_FUZZ=ON -DTALPO_SANITIZE=ON -DTALPO_TESTS=OFF
 	cmake --build build-fuzz --target talpo_fuzz
-	mkdir -p build-fuzz/corpus
-	cp tests/programs/*.asm examples/*.asm tests/fuzz/corpus/*.asm build-fuzz/corpus/
-	for f in tests/golden/*/in/*.asm; do cp "$$f" "build-fuzz/corpus/$$(echo $$f | tr / _)"; done
+
+# $(call fuzz_inputs,DIR): copies every starting input into DIR, named after
+# its path; a runaway_* find (a fault still open) would only be found again.
+fuzz_inputs = mkdir -p $(1) && \
+  for f in tests/fuzz/corpus/* tests/fuzz/regressions/* tests/programs/*.asm examples/*.asm tests/golden/*/in/*.asm; do \
+    case "$$(basename $$f)" in README|runaway_*) ;; *) cp "$$f" "$(1)/$$(echo $$f | tr / _)";; esac; done
+
+fuzz: fuzz-build
+	@$(call fuzz_inputs,build-fuzz/corpus)
 	mkdir -p build-fuzz/work
-	TALPO_FUZZ_DIR=$(CURDIR)/build-fuzz/work build-fuzz/talpo_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -artifact_prefix=$(CURDIR)/build-fuzz/ $(CURDIR)/build-fuzz/corpus
+	cd build-fuzz && TALPO_FUZZ_DIR=$(CURDIR)/build-fuzz/work ./talpo_fuzz $(FUZZ_FLAGS) \
+	  -max_total_time=$(FUZZ_SECONDS) -jobs=$(FUZZ_JOBS) -workers=$(FUZZ_JOBS) \
+	  -artifact_prefix=$(CURDIR)/build-fuzz/ $(CURDIR)/build-fuzz/corpus
+
+fuzz-ci: fuzz-build
+	rm -rf build-fuzz/ci && mkdir -p build-fuzz/ci/work
+	for n in 1 2; do $(call fuzz_inputs,build-fuzz/ci/corpus-$$n); done
+	pids=""; for n in 1 2; do \
+	  TALPO_FUZZ_DIR=$(CURDIR)/build-fuzz/ci/work build-fuzz/talpo_fuzz $(FUZZ_FLAGS) $(FUZZ_FIXED_START)=$$n \
+	    -runs=$(FUZZ_CI_RUNS) -artifact_prefix=$(CURDIR)/build-fuzz/ci/run$$n- \
+	    $(CURDIR)/build-fuzz/ci/corpus-$$n > build-fuzz/ci/run$$n.log 2>&1 & pids="$$pids $$!"; done; \
+	status=0; for p in $$pids; do wait $$p || status=1; done; \
+	tail -n 12 build-fuzz/ci/run*.log; \
+	if [ $$status != 0 ]; then echo "fuzzing found a fault: build-fuzz/ci/run*-*"; exit 1; fi
 
 clean:
 	rm -rf build build-sanitize build-fuzz

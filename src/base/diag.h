@@ -16,6 +16,7 @@ extern int32_t error_count;
 constexpr int EXIT_USAGE = 1;         // no source file named: usage text printed
 constexpr int EXIT_FATAL = 255;       // fatal_error, or an output file that could not be written
 constexpr int EXIT_MAX_ERRORS = 254;  // the error count as a status is capped here
+constexpr int EXIT_TOO_MANY_SOURCES = 1;  // more source files than a file index can number
 
 // Thrown by fatal_error and caught by talpo_main, which closes every file and
 // returns `status`; the assembler never calls exit() itself.

@@ -14,7 +14,9 @@ int open_temp_fd(const char* name) {
   }
   if (fd < 0) return -1;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  // A second name for the file (a planted hard link) would make emptying it
+  // destroy someone else's file.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
     close(fd);
     return -1;
   }

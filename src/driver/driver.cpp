@@ -16,6 +16,7 @@
 #include "directives/cond.h"
 #include "directives/options.h"
 #include "directives/pseudo.h"
+#include "driver/guard.h"
 #include "expr/eval.h"
 #include "expr/fwdref.h"
 #include "expr/symfile.h"
@@ -79,13 +80,28 @@ void apply_switch(const char* arg) {
   }
 }
 
-// Sources are the arguments before the first one that begins with "-"; from
-// that one on every argument is a switch, and only the first loses its "-".
-void read_command_line(int argc, char** argv) {
+// Sources are the arguments before the first one that begins with "-".
+int first_switch_index(int argc, char** argv) {
   int i = 1;
-  for (; i < argc && argv[i][0] != '-'; ++i) source_files.emplace_back(argv[i]);
+  while (i < argc && argv[i][0] != '-') ++i;
+  return i;
+}
+
+// From the first switch argument on every argument is a switch, and only the
+// first loses its "-".
+void read_command_line(int argc, char** argv) {
+  const int first = first_switch_index(argc, argv);
+  source_files.assign(argv + 1, argv + first);
   file_count = static_cast<int>(source_files.size());
-  for (int first = i; i < argc; ++i) apply_switch(i == first ? argv[i] + 1 : argv[i]);
+  for (int i = first; i < argc; ++i) apply_switch(i == first ? argv[i] + 1 : argv[i]);
+}
+
+// Before any file is created: refuses sources that cannot be assembled
+// safely, then waits for any other run on the same first source.
+void guard_sources(int argc, char** argv) {
+  const std::vector<std::string> sources(argv + 1, argv + first_switch_index(argc, argv));
+  check_sources(sources);
+  lock_first_source(sources.front());
 }
 
 enum read_outcome { READ_OK, READ_CANT_OPEN, READ_FAILED };
@@ -141,22 +157,6 @@ void run_pass() {
   }
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-
-// Creating an output file over a source file would destroy the source.
-void refuse_overwriting_source(const std::string& output, const char* create_failed) {
-  for (const std::string& src : source_files) {
-    if (same_file(output, src)) {
-      std::printf("%s: %s is a source file\n", create_failed, output.c_str());
-      throw fatal_stop{EXIT_FATAL};
-    }
-  }
-}
-
 // Closes every file of the run; a write error turns the status into 255 so
 // that a truncated file is never reported as success.
 int close_all_files(int status) {
@@ -193,6 +193,7 @@ int run(int argc, char** argv) {
     print_usage();
     return EXIT_USAGE;
   }
+  guard_sources(argc, argv);
   init_assembly(argv[1]);
   read_command_line(argc, argv);
 
@@ -225,12 +226,14 @@ void reset_all_modules() {
   options_reset();
   defn_reset();
   expand_reset();
+  guard_reset();
   source_text.clear();
   source_read.clear();
 }
 
 int talpo_main(int argc, char** argv) {
   reset_all_modules();
+  guard_begin_run();
   int status;
   try {
     status = run(argc, argv);
@@ -242,6 +245,7 @@ int talpo_main(int argc, char** argv) {
   }
   status = close_all_files(status);
   std::fflush(stdout);
+  guard_end_run();
   return status;
 }
 
@@ -299,10 +303,17 @@ void open_outputs() {
   for (const output_kind& k : output_kinds) {
     if (*k.option != 1) continue;
     *k.name += k.extension;
-    refuse_overwriting_source(*k.name, k.create_failed);
-    *k.stream = std::fopen(k.name->c_str(), k.mode);
+    refuse_clobbering(*k.name, k.create_failed);
+    *k.stream = create_output(*k.name, k.mode);
     if (!*k.stream) fatal_error(k.create_failed);
   }
+}
+
+// The running line number cannot count past INT32_MAX: stopping is the only
+// way not to give two statements one number (and mismatch forward references).
+static void count_line() {
+  if (line_number == INT32_MAX) fatal_error("Too many lines: a pass reads at most 2147483647");
+  ++line_number;
 }
 
 void assemble_file(std::string_view bytes) {
@@ -311,7 +322,7 @@ void assemble_file(std::string_view bytes) {
   reader_set_source(bytes);
   while (!end_seen) {
     if (!getline(line_buffer)) break;
-    if (line_number < INT32_MAX) ++line_number;
+    count_line();
     listing_new_line();
     if (split_fields()) dispatch_statement();
     if (pass_number == 2 && opt_list == 1 && !no_list) list_line();

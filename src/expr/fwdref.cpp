@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
+#include <string_view>
 
 #include "base/diag.h"
 #include "base/files.h"
@@ -94,9 +94,11 @@ void fwd_next() {
   fwd_pending = read_record(next) ? next : fwd_position{};
 }
 
-bool fwd_close() {
-  return close_checked(fwd_file, (std::string("temp file ") + FWD_FILE_NAME).c_str(), first_write_errno);
-}
+// A constant, not a built string: this runs on the way out after "Out of memory".
+constexpr char FWD_CLOSE_LABEL[] = "temp file tztztz00.Fwd";
+static_assert(std::string_view(FWD_CLOSE_LABEL).substr(10) == FWD_FILE_NAME);
+
+bool fwd_close() { return close_checked(fwd_file, FWD_CLOSE_LABEL, first_write_errno); }
 
 void fwd_reset() {
   fwd_file = nullptr;

@@ -84,7 +84,7 @@ int open_fnfile() {
   return 0;
 }
 
-bool close_fnfile() { return close_checked(fnfile, (std::string("temp file ") + FNFILE_NAME).c_str()); }
+bool close_fnfile() { return close_checked(fnfile, "temp file tztztztz.aux"); }  // no allocation on the way out
 
 int32_t fgetposn() { return fn_read_pos; }
 

@@ -1,26 +1,41 @@
-// libFuzzer target: each input is one source file, assembled in-process with
-// every output switched on. Any crash, sanitizer report or status outside
-// 0..255 is a fault.
+// libFuzzer target: each input is one or two source files, assembled
+// in-process with every output switched on. Any crash, sanitizer report or
+// status outside 0..255 is a fault.
+//
+// The bytes up to the first FILE_BREAK are the first source file and the
+// rest, when there is a break, the second, so that definitions, conditionals
+// and "end" that cross a file boundary are reached too.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
 
-#include "base/state.h"
 #include "driver/driver.h"
 
 namespace {
 
-// Runs in TALPO_FUZZ_DIR (make fuzz sets it inside build-fuzz/) or in a new
-// scratch directory, with the console thrown away.
+constexpr std::string_view FILE_BREAK = "\x01\x01\x01";
+
+// Each fuzzing process (libFuzzer runs several with -jobs/-workers) gets a
+// working directory of its own below TALPO_FUZZ_DIR (or /tmp), so that
+// parallel runs never share the temporary files; the console is thrown away.
 bool prepare() {
-  char scratch[] = "/tmp/talpo-fuzz-XXXXXX";
-  const char* dir = std::getenv("TALPO_FUZZ_DIR");
-  if (!dir) dir = mkdtemp(scratch);
-  if (!dir || chdir(dir) != 0) std::abort();
+  const char* base = std::getenv("TALPO_FUZZ_DIR");
+  std::string dir = std::string(base ? base : "/tmp") + "/talpo-fuzz-XXXXXX";
+  if (!mkdtemp(dir.data()) || chdir(dir.c_str()) != 0) std::abort();
   if (!std::freopen("/dev/null", "w", stdout)) std::abort();
   return true;
+}
+
+void write_source(const char* name, std::string_view bytes) {
+  FILE* f = std::fopen(name, "wb");
+  if (!f) std::abort();
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
 }
 
 }  // namespace
@@ -28,15 +43,17 @@ bool prepare() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = prepare();
   (void)ready;
-  FILE* src = std::fopen("fuzz.asm", "wb");
-  if (!src) std::abort();
-  std::fwrite(data, 1, size, src);
-  std::fclose(src);
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const size_t split = input.find(FILE_BREAK);
+  write_source("fuzz.asm", input.substr(0, split));
+  const bool two_files = split != std::string_view::npos;
+  if (two_files) write_source("more.asm", input.substr(split + FILE_BREAK.size()));
 
-  char name[] = "talpo", file[] = "fuzz.asm", s1[] = "-c", s2[] = "s19", s3[] = "hex", s4[] = "bin",
-       s5[] = "cre";
-  char* argv[] = {name, file, s1, s2, s3, s4, s5, nullptr};
-  const int status = talpo::talpo_main(7, argv);
+  char name[] = "talpo", file[] = "fuzz.asm", more[] = "more.asm", s1[] = "-c", s2[] = "s19", s3[] = "hex",
+       s4[] = "bin", s5[] = "cre";
+  char* one[] = {name, file, s1, s2, s3, s4, s5, nullptr};
+  char* two[] = {name, file, more, s1, s2, s3, s4, s5, nullptr};
+  const int status = two_files ? talpo::talpo_main(8, two) : talpo::talpo_main(7, one);
   if (status < 0 || status > 255) std::abort();
   return 0;
 }

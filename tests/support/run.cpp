@@ -1,16 +1,18 @@
 #include "support/run.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace talpo_test {
 
@@ -67,13 +69,28 @@ namespace {
 
 void apply_limits(const run_limits& limits) {
   if (limits.file_size < 0) return;
-  std::signal(SIGXFSZ, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   const rlimit lim{static_cast<rlim_t>(limits.file_size), static_cast<rlim_t>(limits.file_size)};
   if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(125);
 }
 
-run_result spawn(const fs::path& cwd, const std::string& program, const std::vector<std::string>& args,
-                 bool search_path, const run_limits& limits = {}) {
+// In the child, before exec: descriptors, signals and the address-space limit.
+void apply_options(const run_options& opts) {
+  for (int fd : opts.closed_fds) close(fd);
+  // Whatever the test runner ignores, the child starts from the defaults.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
+  for (int sig : opts.ignored_signals) signal(sig, SIG_IGN);
+  if (opts.address_space_kib != 0) {
+    const rlim_t bytes = static_cast<rlim_t>(opts.address_space_kib) * 1024;
+    const struct rlimit limit = {bytes, bytes};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+  }
+  apply_limits(opts.limits);
+}
+
+// Forks a child that runs `program` in `cwd` with its output in temporary files.
+running_talpo start_child(const fs::path& cwd, const std::string& program, const std::vector<std::string>& args,
+                          bool search_path, const run_options& opts) {
   std::string out_name, err_name;
   const int out_fd = make_temp_file("out", out_name);
   const int err_fd = make_temp_file("err", err_name);
@@ -89,30 +106,72 @@ run_result spawn(const fs::path& cwd, const std::string& program, const std::vec
     if (chdir(cwd.c_str()) != 0) _exit(126);
     dup2(out_fd, 1);
     dup2(err_fd, 2);
+    close(out_fd);
+    close(err_fd);
     const int null_fd = open("/dev/null", O_RDONLY);
-    if (null_fd >= 0) dup2(null_fd, 0);
-    apply_limits(limits);
+    if (null_fd >= 0 && null_fd != 0) {
+      dup2(null_fd, 0);
+      close(null_fd);
+    }
+    apply_options(opts);
     if (search_path)
       execvp(argv[0], argv.data());
     else
       execv(argv[0], argv.data());
     _exit(127);
   }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
   close(out_fd);
   close(err_fd);
+  if (pid < 0) throw std::runtime_error("fork failed");
+  return running_talpo{pid, out_name, err_name, opts.timeout_seconds};
+}
 
-  run_result r;
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  r.out = read_file(out_name);
-  r.err = read_file(err_name);
-  unlink(out_name.c_str());
-  unlink(err_name.c_str());
-  return r;
+run_result spawn(const fs::path& cwd, const std::string& program, const std::vector<std::string>& args,
+                 bool search_path, const run_limits& limits = {}) {
+  run_options opts;
+  opts.limits = limits;
+  running_talpo child = start_child(cwd, program, args, search_path, opts);
+  return finish_talpo(child);
 }
 
 }  // namespace
+
+running_talpo start_talpo(const fs::path& cwd, const std::vector<std::string>& args, const run_options& opts) {
+  return start_child(cwd, TALPO_BINARY, args, false, opts);
+}
+
+run_result finish_talpo(running_talpo& run) {
+  int wstatus = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run.timeout_seconds);
+  while (waitpid(run.pid, &wstatus, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(run.pid, SIGKILL);
+      waitpid(run.pid, &wstatus, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  run_result r;
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  r.term_signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+  r.out = read_file(run.out_name);
+  r.err = read_file(run.err_name);
+  unlink(run.out_name.c_str());
+  unlink(run.err_name.c_str());
+  run.pid = -1;
+  return r;
+}
+
+bool still_running(const running_talpo& run) {
+  siginfo_t info{};
+  return run.pid > 0 && waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
+
+run_result run_talpo_with(const fs::path& cwd, const std::vector<std::string>& args, const run_options& opts) {
+  running_talpo child = start_talpo(cwd, args, opts);
+  return finish_talpo(child);
+}
 
 run_result run_talpo(const fs::path& cwd, const std::vector<std::string>& args, const run_limits& limits) {
   return spawn(cwd, TALPO_BINARY, args, false, limits);

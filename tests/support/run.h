@@ -29,6 +29,7 @@ struct run_limits {
 
 struct run_result {
   int status = -1;      // exit status, or -1 if the process did not exit normally
+  int term_signal = 0;  // the signal that ended the process, or 0
   std::string out;      // everything written to standard output
   std::string err;      // everything written to standard error
 };
@@ -39,6 +40,36 @@ run_result run_talpo(const fs::path& cwd, const std::vector<std::string>& args, 
 // Runs any program (looked up on PATH) with `args` in `cwd`.
 run_result run_program(const fs::path& cwd, const std::string& program,
                        const std::vector<std::string>& args);
+
+// Conditions set up in the child before it runs talpo.
+struct run_options {
+  std::vector<int> closed_fds;          // descriptors (0 to 2) closed in the child
+  unsigned long address_space_kib = 0;  // RLIMIT_AS in KiB; 0 leaves it alone
+  std::vector<int> ignored_signals;     // SIG_IGN in the child; the others start at SIG_DFL
+  int timeout_seconds = 60;             // finish_talpo kills the child after this long
+  run_limits limits;                    // as for run_talpo
+};
+
+// A talpo process started by start_talpo; finish_talpo waits for it.
+struct running_talpo {
+  int pid = -1;
+  std::string out_name, err_name;  // where its standard output and error go
+  int timeout_seconds = 60;
+};
+
+// Starts talpo with `args` in `cwd` under `opts` and returns at once.
+running_talpo start_talpo(const fs::path& cwd, const std::vector<std::string>& args,
+                          const run_options& opts = {});
+
+// Waits for the process (killing it with SIGKILL after its timeout, which
+// then shows as term_signal SIGKILL) and collects its result.
+run_result finish_talpo(running_talpo& run);
+
+// True while the process has not exited.
+bool still_running(const running_talpo& run);
+
+// start_talpo and finish_talpo in one.
+run_result run_talpo_with(const fs::path& cwd, const std::vector<std::string>& args, const run_options& opts);
 
 // True if `program` is found on PATH.
 bool have_program(const std::string& program);

@@ -1,0 +1,239 @@
+#include "driver/guard.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "base/diag.h"
+#include "base/state.h"
+#include "expr/fwdref.h"
+#include "macro/defn.h"
+
+namespace talpo {
+
+namespace {
+
+// The output files this run has created, for the signal handler: it may
+// only read fixed memory, so the names are copied here before it can need
+// them. A name that does not fit could not have been created (ENAMETOOLONG).
+constexpr int MAX_OUTPUTS = 6;
+char removal_names[MAX_OUTPUTS][PATH_MAX];
+volatile sig_atomic_t removal_count = 0;
+
+int source_lock_fd = -1;
+
+// The signals that end a run early, and what the process did with them before.
+const int interrupting_signals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int SIGNAL_COUNT = sizeof interrupting_signals / sizeof interrupting_signals[0];
+struct sigaction saved_interrupting[SIGNAL_COUNT];
+struct sigaction saved_sigpipe;
+bool handlers_installed = false;
+
+char console_buffer[BUFSIZ];
+
+// Larger than the pool the C++ runtime sets aside for throwing under memory
+// exhaustion: with this much free, a bad_alloc can always be thrown.
+constexpr size_t OUT_OF_MEMORY_RESERVE = 256 * 1024;
+void* out_of_memory_reserve = nullptr;
+bool out_of_memory_throws = false;  // set by arm_out_of_memory_path, in main
+
+// The new-handler. While the program starts (static initialisation, where an
+// exception could not be caught) the first failure frees the reserve and the
+// allocation is retried; main then sees the reserve gone and stops. During
+// the run it frees the reserve and throws, so the bad_alloc itself finds
+// memory and the run ends with "Out of memory".
+void release_reserve() {
+  const bool had_reserve = out_of_memory_reserve != nullptr;
+  std::free(out_of_memory_reserve);
+  out_of_memory_reserve = nullptr;
+  std::set_new_handler(nullptr);
+  if (had_reserve && !out_of_memory_throws) return;
+  throw std::bad_alloc();
+}
+
+// Before every other static initialiser of the program, some of which
+// allocate. Without even the reserve no initialiser could fail in a way that
+// can be reported, and no run has begun: the process ends here at once.
+struct out_of_memory_setup {
+  out_of_memory_setup() {
+    out_of_memory_reserve = std::malloc(OUT_OF_MEMORY_RESERVE);
+    if (!out_of_memory_reserve) {
+      static const char message[] = "Out of memory\n";
+      (void)!write(STDOUT_FILENO, message, sizeof message - 1);
+      _exit(EXIT_FATAL);
+    }
+    std::set_new_handler(release_reserve);
+  }
+};
+__attribute__((init_priority(101))) out_of_memory_setup out_of_memory_setup_instance;
+
+// Async-signal-safe: unlink() and re-raising with the default action only.
+extern "C" void remove_outputs_and_die(int sig) {
+  for (int i = 0; i < removal_count; ++i) unlink(removal_names[i]);
+  signal(sig, SIG_DFL);
+  raise(sig);  // delivered, with its default action, when the handler returns
+}
+
+sigset_t interrupting_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : interrupting_signals) sigaddset(&set, sig);
+  return set;
+}
+
+// Descriptors 0..2 are taken by /dev/null when closed, so that a file the
+// run opens never becomes the console.
+void fill_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null_fd = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null_fd >= 0 && null_fd != fd) {  // cannot happen while the lower ones are open
+      dup2(null_fd, fd);
+      close(null_fd);
+    }
+  }
+}
+
+// A signal the caller had ignored (nohup, a background job) stays ignored.
+void install_interrupt_handlers() {
+  struct sigaction act {};
+  act.sa_handler = remove_outputs_and_die;
+  act.sa_mask = interrupting_set();
+  for (int i = 0; i < SIGNAL_COUNT; ++i) {
+    sigaction(interrupting_signals[i], nullptr, &saved_interrupting[i]);
+    if (saved_interrupting[i].sa_handler != SIG_IGN) sigaction(interrupting_signals[i], &act, nullptr);
+  }
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &saved_sigpipe);
+  handlers_installed = true;
+}
+
+bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// True when `path` names, directly or through links, a file in the working
+// directory called `temp`, existing or not yet created.
+bool names_temp_file(const std::string& path, const char* temp) {
+  struct stat s, t;
+  if (stat(temp, &t) == 0 && stat(path.c_str(), &s) == 0 && same_inode(s, t)) return true;
+  const size_t slash = path.rfind('/');
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base != temp) return false;
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat d, here;
+  return stat(dir.c_str(), &d) == 0 && stat(".", &here) == 0 && same_inode(d, here);
+}
+
+// Remembers `name`, just created or replaced as `fp`, for removal on a
+// signal; only a plain file at that name, never a link (a user's link to
+// /dev/null or elsewhere is left in place) and never a device.
+void remember_for_removal(const std::string& name, FILE* fp) {
+  struct stat at_name, opened;
+  if (removal_count >= MAX_OUTPUTS || name.size() >= PATH_MAX) return;
+  if (lstat(name.c_str(), &at_name) != 0 || !S_ISREG(at_name.st_mode)) return;
+  if (fstat(fileno(fp), &opened) != 0 || !same_inode(at_name, opened)) return;
+  std::memcpy(removal_names[removal_count], name.c_str(), name.size() + 1);
+  removal_count = removal_count + 1;
+}
+
+}  // namespace
+
+bool arm_out_of_memory_path() {
+  if (!out_of_memory_reserve) return false;
+  out_of_memory_throws = true;
+  return true;
+}
+
+void use_static_console_buffer() {
+  std::setvbuf(stdout, console_buffer, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, sizeof console_buffer);
+}
+
+void guard_begin_run() {
+  fill_standard_descriptors();
+  install_interrupt_handlers();
+}
+
+void guard_end_run() {
+  guard_reset();
+  if (!handlers_installed) return;
+  for (int i = 0; i < SIGNAL_COUNT; ++i) sigaction(interrupting_signals[i], &saved_interrupting[i], nullptr);
+  sigaction(SIGPIPE, &saved_sigpipe, nullptr);
+  handlers_installed = false;
+}
+
+void check_sources(const std::vector<std::string>& sources) {
+  if (sources.size() > MAX_SOURCE_FILES) {
+    std::printf("as: too many source files (%zu); at most %zu can be assembled together\n", sources.size(),
+                MAX_SOURCE_FILES);
+    throw fatal_stop{EXIT_TOO_MANY_SOURCES};
+  }
+  for (const std::string& src : sources) {
+    for (const char* temp : {FWD_FILE_NAME, FNFILE_NAME}) {
+      if (!names_temp_file(src, temp)) continue;
+      std::printf("as: can't assemble %s: it is the temporary file %s\n", src.c_str(), temp);
+      throw fatal_stop{EXIT_FATAL};
+    }
+  }
+}
+
+void lock_first_source(const std::string& name) {
+  // A FIFO is not even opened: a reader that comes and goes would break its
+  // writer's pipe. O_NONBLOCK covers a FIFO put in the file's place meanwhile.
+  struct stat st;
+  if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;  // pass 1 reports what is wrong
+  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return;
+  }
+  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  source_lock_fd = fd;
+}
+
+void refuse_clobbering(const std::string& output, const char* create_failed) {
+  struct stat out;
+  if (stat(output.c_str(), &out) != 0) return;  // a new file is nobody's
+  for (const std::string& src : source_files) {
+    struct stat s;
+    if (stat(src.c_str(), &s) == 0 && same_inode(out, s)) {
+      std::printf("%s: %s is a source file\n", create_failed, output.c_str());
+      throw fatal_stop{EXIT_FATAL};
+    }
+  }
+  for (FILE* temp : {fwd_file, fnfile}) {
+    struct stat t;
+    if (temp && fstat(fileno(temp), &t) == 0 && same_inode(out, t)) {
+      std::printf("%s: %s is a temporary file\n", create_failed, output.c_str());
+      throw fatal_stop{EXIT_FATAL};
+    }
+  }
+}
+
+FILE* create_output(const std::string& name, const char* mode) {
+  // No signal between creating the file and remembering it.
+  const sigset_t block = interrupting_set();
+  sigset_t old;
+  sigprocmask(SIG_BLOCK, &block, &old);
+  FILE* fp = std::fopen(name.c_str(), mode);
+  if (fp) remember_for_removal(name, fp);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  return fp;
+}
+
+void guard_reset() {
+  if (source_lock_fd >= 0) close(source_lock_fd);
+  source_lock_fd = -1;
+  removal_count = 0;
+}
+
+}  // namespace talpo
