@@ -41,7 +41,16 @@ TEST_F(Pseudo, CodeOutOfRangeIsFatalAfterTheLabel) {
 TEST_F(Pseudo, TwentiethLevelStopsBeforeWritingPastTheTable) {
   for (int i = 0; i < COND_LEVELS - 1; ++i) do_pseudo(PSEUDO_IF);
   EXPECT_EQ(cond_depth, COND_LEVELS - 1);
-  EXPECT_THROW(stdout_of([] { do_pseudo(PSEUDO_IF); }), fatal_stop);
+  bool stopped = false;
+  const std::string out = stdout_of([&] {
+    try {
+      do_pseudo(PSEUDO_IF);
+    } catch (const fatal_stop&) {
+      stopped = true;  // caught here, so the capture of stdout ends
+    }
+  });
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(out, "if conditionals nested TOO DEEP\n");
   EXPECT_EQ(cond_depth, COND_LEVELS - 1);
 }
 
