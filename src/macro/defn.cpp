@@ -43,6 +43,15 @@ bool is_white(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
+// The first `word` in `line`, or null. Most lines hold no byte of the
+// word's first letter at all, which strchr finds out at once.
+template <size_t N>
+const char* find_word(const char* line, const char (&word)[N]) {
+  for (const char* p = std::strchr(line, word[0]); p; p = std::strchr(p + 1, word[0]))
+    if (std::strncmp(p, word, N - 1) == 0) return p;
+  return nullptr;
+}
+
 // The definition being recorded: entry ndefn, if pass 1 made one.
 defn* open_defn() {
   return defntab.size() > static_cast<size_t>(ndefn) ? &defntab[static_cast<size_t>(ndefn)] : nullptr;
@@ -58,14 +67,14 @@ void write_body(const char* text) {
 // names its locals and any other line is stored as it was read. While a
 // definition is open no body runs, so the line is the one read from the source.
 void record_line(const char* line) {
-  if (std::strstr(line, "ENDM")) {
+  if (find_word(line, "ENDM")) {
     end_defn();
     return;
   }
   if (!firstpass) return;
   defn* d = open_defn();
   if (!d) return;
-  if (const char* kw = std::strstr(line, "LOCAL"))
+  if (const char* kw = find_word(line, "LOCAL"))
     parse_list(d->local, skip_word(kw));
   else
     write_body(line);
@@ -111,7 +120,7 @@ char* scan_defn(char* line) {
     record_line(line);
     return line;
   }
-  const char* kw = std::strstr(line, "MACRO");
+  const char* kw = find_word(line, "MACRO");
   if (!kw) return line;
   if (!is_letter(line[0])) {
     report_stderr("Syntax error...");
