@@ -12,9 +12,16 @@ struct text_cursor {
   const char* cur = nullptr;  // next byte to read
   const char* end = nullptr;  // one past the last byte
   bool ended = false;         // a 0x1A byte has been read
+  // Set by text_begin: where the next carriage return and the first 0x1A
+  // lie (end if none), so that a piece is known to be plain without a look
+  // at its bytes. Without them every piece is looked at.
+  bool tracked = false;
+  const char* cr_at = nullptr;
+  const char* sub_at = nullptr;
 };
 
-// A cursor at the start of `bytes`, which must outlive it.
+// A cursor at the start of `bytes`, which must outlive it; it keeps track of
+// the special bytes ahead of it.
 text_cursor text_begin(std::string_view bytes);
 
 // Reads one line piece into `buf`: at most size-1 characters, up to and
