@@ -71,6 +71,13 @@ text_cursor text_begin(std::string_view bytes) {
   return t;
 }
 
+text_cursor plain_text_cursor(const char* from, const char* end) {
+  text_cursor t{from, end, false};
+  t.tracked = true;
+  t.cr_at = t.sub_at = end;
+  return t;
+}
+
 // Most pieces are a whole line without a carriage return: found with memchr
 // and copied with one memcpy.
 bool read_line_piece(text_cursor& t, char* buf, int size) {

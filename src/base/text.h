@@ -24,6 +24,10 @@ struct text_cursor {
 // the special bytes ahead of it.
 text_cursor text_begin(std::string_view bytes);
 
+// A cursor over [from, end), bytes known to hold no carriage return and no
+// 0x1A (text that read_line_piece has already delivered once).
+text_cursor plain_text_cursor(const char* from, const char* end);
+
 // Reads one line piece into `buf`: at most size-1 characters, up to and
 // including a newline. Returns false, with `buf` empty, when nothing was read.
 bool read_line_piece(text_cursor& t, char* buf, int size);

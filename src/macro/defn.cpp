@@ -107,7 +107,9 @@ bool fnseek(int32_t pos) {
 
 bool read_body_line(char* buf, int size) {
   const char* data = fnmirror.data();
-  text_cursor t{data + fn_read_pos, data + fnmirror.size(), false};
+  // The mirror holds only lines that the reader delivered and a terminator
+  // byte: no carriage return and no 0x1A is left in it.
+  text_cursor t = plain_text_cursor(data + fn_read_pos, data + fnmirror.size());
   const bool got = read_line_piece(t, buf, size);
   fn_read_pos = static_cast<int32_t>(t.cur - data);
   return got;

@@ -58,9 +58,12 @@ first_bytes name_starts(const actv& r) {
   return f;
 }
 
-// Names are never empty; the first byte rules out almost every position.
+// Names are short: a plain loop beats a call of strncmp. The text's NUL
+// differs from any byte of a name, so the loop never reads past the text.
 bool starts_with(const char* text, const std::string& name) {
-  return text[0] == name[0] && std::strncmp(text, name.data(), name.size()) == 0;
+  for (const char c : name)
+    if (*text++ != c) return false;
+  return true;
 }
 
 // Parameters first, in slot order: a given argument is put in and the
