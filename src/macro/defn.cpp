@@ -183,14 +183,14 @@ void parse_list(name_slots& slots, const char* p) {
     if (c == '\'' || c == '"') {
       const char* start = ++p;
       while (*p && *p != c) ++p;
-      slot.assign(start, p);
+      slot.assign(start, static_cast<size_t>(p - start));
       if (*p) ++p;  // the closing quote
     } else {
       // A run longer than 14 characters is cut, and what follows the cut is
       // no comma, so the list ends there.
       const char* start = p;
       while (*p && !is_white(*p) && *p != ',' && p - start < MACRO_ITEM_CHARS) ++p;
-      slot.assign(start, p);
+      slot.assign(start, static_cast<size_t>(p - start));
     }
     if (*p != ',') return;
     ++p;
