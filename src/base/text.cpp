@@ -5,11 +5,14 @@
 
 namespace talpo {
 
-text_cursor text_begin(std::string_view bytes) {
-  return text_cursor{bytes.data(), bytes.data() + bytes.size(), false};
-}
-
 namespace {
+
+// The first `c` in [from, end), or end.
+const char* find_or_end(const char* from, const char* end, char c) {
+  if (from == end) return end;  // memchr wants a real pointer, even for 0 bytes
+  const void* at = std::memchr(from, c, static_cast<size_t>(end - from));
+  return at ? static_cast<const char*>(at) : end;
+}
 
 // The byte-at-a-time rules, for a piece that holds a carriage return or 0x1A.
 int read_piece_slowly(text_cursor& t, char* buf, int room) {
@@ -48,7 +51,32 @@ bool has_special_byte(const char* p, size_t n) {
   return false;
 }
 
+// True if the `span` bytes at the cursor hold no carriage return and no
+// 0x1A. A tracked cursor looks for the next carriage return only once it
+// has passed the last one, so the whole text is searched once.
+bool piece_is_plain(text_cursor& t, size_t span) {
+  if (!t.tracked) return !has_special_byte(t.cur, span);
+  if (t.cr_at < t.cur) t.cr_at = find_or_end(t.cur, t.end, '\r');
+  const char* piece_end = t.cur + span;
+  return piece_end <= t.cr_at && piece_end <= t.sub_at;
+}
+
 }  // namespace
+
+text_cursor text_begin(std::string_view bytes) {
+  text_cursor t{bytes.data(), bytes.data() + bytes.size(), false};
+  t.tracked = true;
+  t.cr_at = find_or_end(t.cur, t.end, '\r');
+  t.sub_at = find_or_end(t.cur, t.end, 0x1A);
+  return t;
+}
+
+text_cursor plain_text_cursor(const char* from, const char* end) {
+  text_cursor t{from, end, false};
+  t.tracked = true;
+  t.cr_at = t.sub_at = end;
+  return t;
+}
 
 // Most pieces are a whole line without a carriage return: found with memchr
 // and copied with one memcpy.
@@ -60,7 +88,7 @@ bool read_line_piece(text_cursor& t, char* buf, int size) {
     size_t span = left < static_cast<size_t>(room) ? left : static_cast<size_t>(room);
     if (const void* nl = std::memchr(t.cur, '\n', span))
       span = static_cast<size_t>(static_cast<const char*>(nl) - t.cur) + 1;
-    if (!has_special_byte(t.cur, span)) {
+    if (piece_is_plain(t, span)) {
       std::memcpy(buf, t.cur, span);
       t.cur += span;
       n = static_cast<int>(span);

@@ -12,10 +12,21 @@ struct text_cursor {
   const char* cur = nullptr;  // next byte to read
   const char* end = nullptr;  // one past the last byte
   bool ended = false;         // a 0x1A byte has been read
+  // Set by text_begin: where the next carriage return and the first 0x1A
+  // lie (end if none), so that a piece is known to be plain without a look
+  // at its bytes. Without them every piece is looked at.
+  bool tracked = false;
+  const char* cr_at = nullptr;
+  const char* sub_at = nullptr;
 };
 
-// A cursor at the start of `bytes`, which must outlive it.
+// A cursor at the start of `bytes`, which must outlive it; it keeps track of
+// the special bytes ahead of it.
 text_cursor text_begin(std::string_view bytes);
+
+// A cursor over [from, end), bytes known to hold no carriage return and no
+// 0x1A (text that read_line_piece has already delivered once).
+text_cursor plain_text_cursor(const char* from, const char* end);
 
 // Reads one line piece into `buf`: at most size-1 characters, up to and
 // including a newline. Returns false, with `buf` empty, when nothing was read.

@@ -300,12 +300,18 @@ void reset_pass() {
 }
 
 void open_outputs() {
-  for (const output_kind& k : output_kinds) {
+  // Large buffers cut the write calls of a big listing sixteenfold; each
+  // stream is closed before the next run opens it again.
+  constexpr size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
+  static char buffers[std::size(output_kinds)][OUTPUT_BUFFER_SIZE];
+  for (size_t i = 0; i < std::size(output_kinds); ++i) {
+    const output_kind& k = output_kinds[i];
     if (*k.option != 1) continue;
     *k.name += k.extension;
     refuse_clobbering(*k.name, k.create_failed);
     *k.stream = create_output(*k.name, k.mode);
     if (!*k.stream) fatal_error(k.create_failed);
+    std::setvbuf(*k.stream, buffers[i], _IOFBF, OUTPUT_BUFFER_SIZE);
   }
 }
 

@@ -1,6 +1,8 @@
 #include "expr/symtab.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <cstdio>
 #include <new>
 
@@ -181,19 +183,53 @@ uint64_t name_prefix(std::string_view name) {
 
 }  // namespace
 
+namespace {
+
+struct keyed {
+  uint64_t prefix;
+  const symbol_entry* sym;
+};
+
+// Least significant byte first, a stable counting pass per prefix byte;
+// a byte that every key shares needs no pass. Linear in the names, where a
+// comparison sort spent most of a large symbol file's time.
+void sort_by_prefix(std::vector<keyed>& keys) {
+  const size_t n = keys.size();
+  std::array<std::array<uint32_t, 256>, 8> counts{};
+  for (const keyed& k : keys)
+    for (int b = 0; b < 8; ++b) ++counts[b][(k.prefix >> (8 * b)) & 0xFF];
+  std::vector<keyed> moved(n);
+  for (int b = 0; b < 8; ++b) {
+    std::array<uint32_t, 256>& c = counts[b];
+    if (std::find(c.begin(), c.end(), static_cast<uint32_t>(n)) != c.end()) continue;
+    uint32_t at = 0;
+    for (uint32_t& slot_count : c) at += std::exchange(slot_count, at);
+    for (const keyed& k : keys) moved[c[(k.prefix >> (8 * b)) & 0xFF]++] = k;
+    keys.swap(moved);
+  }
+}
+
+// Names that share their 8-byte prefix are ordered by their whole names.
+void sort_equal_prefixes(std::vector<keyed>& keys) {
+  for (size_t i = 0; i < keys.size();) {
+    size_t j = i + 1;
+    while (j < keys.size() && keys[j].prefix == keys[i].prefix) ++j;
+    if (j - i > 1)
+      std::sort(keys.begin() + static_cast<std::ptrdiff_t>(i), keys.begin() + static_cast<std::ptrdiff_t>(j),
+                [](const keyed& a, const keyed& b) { return symbol_name(*a.sym) < symbol_name(*b.sym); });
+    i = j;
+  }
+}
+
+}  // namespace
+
 const std::vector<const symbol_entry*>& symbols_by_name() {
   if (!sorted_valid) {
-    struct keyed {
-      uint64_t prefix;
-      const symbol_entry* sym;
-    };
     std::vector<keyed> keys;
     keys.reserve(symbols.size());
     for (const symbol_entry& sym : symbols) keys.push_back(keyed{name_prefix(symbol_name(sym)), &sym});
-    std::sort(keys.begin(), keys.end(), [](const keyed& a, const keyed& b) {
-      if (a.prefix != b.prefix) return a.prefix < b.prefix;
-      return symbol_name(*a.sym) < symbol_name(*b.sym);
-    });
+    sort_by_prefix(keys);
+    sort_equal_prefixes(keys);
     sorted.clear();
     sorted.reserve(keys.size());
     for (const keyed& k : keys) sorted.push_back(k.sym);

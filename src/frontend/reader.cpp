@@ -62,7 +62,10 @@ char* getline(char* buf) {
   const unsigned char first = static_cast<unsigned char>(fnline[0]);
   if (first == 0 || first == 0xFF) return nullptr;
 
-  char* text = cut_expansion(expand_line(fnline));
+  // A raw line always fits the statement buffer; only an expansion can be cut.
+  static_assert(FNLINE_SIZE <= LINE_BUFFER_SIZE);
+  char* text = expand_line(fnline);
+  if (text != fnline) text = cut_expansion(text);
   if (text[0] == '!' && !defining)
     invoke_macro(text);
   else

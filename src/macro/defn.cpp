@@ -43,6 +43,15 @@ bool is_white(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
+// The first `word` in `line`, or null. Most lines hold no byte of the
+// word's first letter at all, which strchr finds out at once.
+template <size_t N>
+const char* find_word(const char* line, const char (&word)[N]) {
+  for (const char* p = std::strchr(line, word[0]); p; p = std::strchr(p + 1, word[0]))
+    if (std::strncmp(p, word, N - 1) == 0) return p;
+  return nullptr;
+}
+
 // The definition being recorded: entry ndefn, if pass 1 made one.
 defn* open_defn() {
   return defntab.size() > static_cast<size_t>(ndefn) ? &defntab[static_cast<size_t>(ndefn)] : nullptr;
@@ -58,14 +67,14 @@ void write_body(const char* text) {
 // names its locals and any other line is stored as it was read. While a
 // definition is open no body runs, so the line is the one read from the source.
 void record_line(const char* line) {
-  if (std::strstr(line, "ENDM")) {
+  if (find_word(line, "ENDM")) {
     end_defn();
     return;
   }
   if (!firstpass) return;
   defn* d = open_defn();
   if (!d) return;
-  if (const char* kw = std::strstr(line, "LOCAL"))
+  if (const char* kw = find_word(line, "LOCAL"))
     parse_list(d->local, skip_word(kw));
   else
     write_body(line);
@@ -98,7 +107,9 @@ bool fnseek(int32_t pos) {
 
 bool read_body_line(char* buf, int size) {
   const char* data = fnmirror.data();
-  text_cursor t{data + fn_read_pos, data + fnmirror.size(), false};
+  // The mirror holds only lines that the reader delivered and a terminator
+  // byte: no carriage return and no 0x1A is left in it.
+  text_cursor t = plain_text_cursor(data + fn_read_pos, data + fnmirror.size());
   const bool got = read_line_piece(t, buf, size);
   fn_read_pos = static_cast<int32_t>(t.cur - data);
   return got;
@@ -111,7 +122,7 @@ char* scan_defn(char* line) {
     record_line(line);
     return line;
   }
-  const char* kw = std::strstr(line, "MACRO");
+  const char* kw = find_word(line, "MACRO");
   if (!kw) return line;
   if (!is_letter(line[0])) {
     report_stderr("Syntax error...");
@@ -172,14 +183,14 @@ void parse_list(name_slots& slots, const char* p) {
     if (c == '\'' || c == '"') {
       const char* start = ++p;
       while (*p && *p != c) ++p;
-      slot.assign(start, p);
+      slot.assign(start, static_cast<size_t>(p - start));
       if (*p) ++p;  // the closing quote
     } else {
       // A run longer than 14 characters is cut, and what follows the cut is
       // no comma, so the list ends there.
       const char* start = p;
       while (*p && !is_white(*p) && *p != ',' && p - start < MACRO_ITEM_CHARS) ++p;
-      slot.assign(start, p);
+      slot.assign(start, static_cast<size_t>(p - start));
     }
     if (*p != ',') return;
     ++p;

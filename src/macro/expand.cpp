@@ -11,23 +11,59 @@ std::array<std::unique_ptr<actv>, ACTV_LEVELS + 1> actvmtx;
 int actvdepth = 0;
 int actvcount = 0;
 std::string labelctr;
-std::string expbuf;
+char expbuf[EXPBUF_CHARS + 1];
 
 namespace {
 
 // The base record is allocated by the first invocation of the run.
 bool activmtx_pending = true;
-// Local labels generated in this pass.
-uint32_t label_count = 0;
 
 // Errors of the line about to be delivered; a line can raise each kind once.
 constexpr int MAX_LINE_ERRORS = 2;
 const char* line_errors[MAX_LINE_ERRORS];
 int line_error_count = 0;
 
-// Names are never empty; the first byte rules out almost every position.
+// The expansion written so far into expbuf: what passes EXPBUF_CHARS is
+// dropped, while the line is still scanned to the end so that every local
+// label it uses is generated.
+size_t exp_len = 0;
+
+void put_text(const char* text, size_t n) {
+  const size_t room = static_cast<size_t>(EXPBUF_CHARS) - exp_len;
+  if (n > room) n = room;
+  std::memcpy(expbuf + exp_len, text, n);
+  exp_len += n;
+}
+
+void put_text(const std::string& text) { put_text(text.data(), text.size()); }
+
+// The first bytes of the names of one activation: at any other byte no
+// name can begin, so the line is copied on without a search.
+struct first_bytes {
+  uint64_t bits[4] = {};
+  void add(const std::string& name) {
+    const unsigned char c = static_cast<unsigned char>(name[0]);
+    bits[c >> 6] |= uint64_t{1} << (c & 63);
+  }
+  bool has(char ch) const {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    return (bits[c >> 6] >> (c & 63)) & 1;
+  }
+};
+
+first_bytes name_starts(const actv& r) {
+  first_bytes f;
+  for (int i = 0; i < MACRO_SLOTS && !r.parm[i].empty(); ++i) f.add(r.parm[i]);
+  for (int i = 0; i < MACRO_SLOTS && !r.local[i].empty(); ++i) f.add(r.local[i]);
+  return f;
+}
+
+// Names are short: a plain loop beats a call of strncmp. The text's NUL
+// differs from any byte of a name, so the loop never reads past the text.
 bool starts_with(const char* text, const std::string& name) {
-  return text[0] == name[0] && std::strncmp(text, name.data(), name.size()) == 0;
+  for (const char c : name)
+    if (*text++ != c) return false;
+  return true;
 }
 
 // Parameters first, in slot order: a given argument is put in and the
@@ -38,7 +74,7 @@ bool put_parameter(const actv& r, const char*& p) {
     if (!starts_with(p, r.parm[i])) continue;
     p += r.parm[i].size();
     if (!r.arg[i].empty()) {
-      expbuf += r.arg[i];
+      put_text(r.arg[i]);
       return true;
     }
   }
@@ -50,11 +86,17 @@ bool put_local(actv& r, const char*& p) {
   for (int i = 0; i < MACRO_SLOTS && !r.local[i].empty(); ++i) {
     if (!starts_with(p, r.local[i])) continue;
     if (r.label[i].empty()) r.label[i] = next_label();
-    expbuf += r.label[i];
+    put_text(r.label[i]);
     p += r.local[i].size();
     return true;
   }
   return false;
+}
+
+// Most slots are empty on both sides, and then nothing needs to be copied.
+void copy_slots(name_slots& to, const name_slots& from) {
+  for (int i = 0; i < MACRO_SLOTS; ++i)
+    if (!to[i].empty() || !from[i].empty()) to[i] = from[i];
 }
 
 }  // namespace
@@ -104,8 +146,8 @@ actv* activat(const defn* defnptr) {
     return nullptr;
   }
   r->name = defnptr->name;
-  r->parm = defnptr->parm;
-  r->local = defnptr->local;
+  copy_slots(r->parm, defnptr->parm);
+  copy_slots(r->local, defnptr->local);
   for (std::string& l : r->label) l.clear();
   r->pos = defnptr->bodypos;
   return r;
@@ -143,32 +185,42 @@ name_slots& activation_args() { return actvmtx[static_cast<size_t>(actvdepth)]->
 char* expand_line(char* line) {
   if (actvdepth == 0) return line;
   actv& r = *actvmtx[static_cast<size_t>(actvdepth)];
-  expbuf.clear();
+  const first_bytes starts = name_starts(r);
+  exp_len = 0;
   const char* p = line;
+  const char* copied = p;  // the bytes from here to p are not yet put in
   while (true) {
-    if (put_parameter(r, p) || put_local(r, p)) continue;
+    if (starts.has(*p)) {
+      put_text(copied, static_cast<size_t>(p - copied));
+      const bool put = put_parameter(r, p) || put_local(r, p);
+      copied = p;
+      if (put) continue;
+    }
     if (*p == '\0') break;
-    const char* start = p;
     if (*p == ' ' || *p == '\t') {
       while (*p == ' ' || *p == '\t') ++p;
     } else {
       ++p;
     }
-    expbuf.append(start, p);
   }
-  return expbuf.data();
+  put_text(copied, static_cast<size_t>(p - copied));
+  expbuf[exp_len] = '\0';
+  return expbuf;
 }
 
 void init_labelctr() {
-  label_count = 0;
   labelctr = "??0000";
 }
 
+// Counts in the decimal digits of labelctr itself: a carry out of the
+// leading digit widens the number, "??9999" to "??10000".
 const std::string& next_label() {
-  ++label_count;
-  char text[16];
-  std::snprintf(text, sizeof text, "??%04u", static_cast<unsigned>(label_count));
-  labelctr = text;
+  size_t i = labelctr.size();
+  while (i > 2 && labelctr[i - 1] == '9') labelctr[--i] = '0';
+  if (i > 2)
+    ++labelctr[i - 1];
+  else
+    labelctr.insert(2, 1, '1');
   return labelctr;
 }
 
@@ -187,7 +239,8 @@ void expand_reset() {
   actvcount = 0;
   activmtx_pending = true;
   init_labelctr();
-  expbuf.clear();
+  expbuf[0] = '\0';
+  exp_len = 0;
   line_error_count = 0;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "base/state.h"
 #include "macro/defn.h"
 
 namespace talpo {
@@ -33,8 +34,11 @@ extern int actvdepth;
 extern int actvcount;
 // The last label generated: "??" and at least four digits.
 extern std::string labelctr;
-// The expanded line that expand_line gives.
-extern std::string expbuf;
+// The expanded line that expand_line gives. It keeps one character more
+// than the statement buffer, so that the reader still sees a longer
+// expansion as too long and cuts it.
+constexpr int EXPBUF_CHARS = LINE_BUFFER_SIZE;
+extern char expbuf[EXPBUF_CHARS + 1];
 
 // Starts an activation of `defnptr`: 0 when fetch reads its body next, 1
 // when it failed (actvdepth unchanged). A 25th nested level is fatal.

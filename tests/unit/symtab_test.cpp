@@ -2,6 +2,8 @@
 // definition record and the order of the walk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -181,6 +183,34 @@ TEST_F(Symtab, WalkIsInAscendingByteOrderOfTheNames) {
   const std::vector<std::string> expected = {".x", "??0000", "?x", "A",   "B",  "Z9",
                                              "_",  "a",      "ab", "abc", "a~", "a\xC1"};
   EXPECT_EQ(walk, expected);
+}
+
+// Many names in a scrambled order, some sharing their first 8 bytes or more
+// and differing only after them, others shorter: the walk is their sorted list.
+TEST_F(Symtab, WalkSortsManyNamesWithSharedLongPrefixes) {
+  std::vector<std::string> names;
+  uint32_t r = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    r = r * 1103515245u + 12345u;
+    const std::string tail = std::to_string((r >> 8) % 100000);
+    switch (i % 4) {
+      case 0: names.push_back("counter_" + tail); break;    // the same 8-byte prefix
+      case 1: names.push_back("counter_x" + tail); break;
+      case 2: names.push_back("L" + tail); break;           // shorter than 8 bytes
+      default: names.push_back("c" + tail + "_" + tail); break;
+    }
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  std::vector<std::string> scrambled = names;
+  for (size_t i = scrambled.size(); i > 1; --i) {
+    r = r * 1103515245u + 12345u;
+    std::swap(scrambled[i - 1], scrambled[(r >> 8) % i]);
+  }
+  for (const std::string& name : scrambled) ASSERT_EQ(define(1, "\n", name.c_str(), 0, KIND_CONSTANT), "") << name;
+  std::vector<std::string> walk;
+  for (const symbol_entry* sym : symbols_by_name()) walk.emplace_back(symbol_name(*sym));
+  EXPECT_EQ(walk, names);
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+// The line pieces of text held in memory: carriage returns dropped, 0x1A
+// ending the text, long lines cut into pieces. A cursor made by text_begin
+// knows where the special bytes lie ahead; one made by hand looks at every
+// piece. Both must read the same pieces.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+
+namespace talpo {
+namespace {
+
+std::vector<std::string> pieces_of(text_cursor t, int size) {
+  std::vector<std::string> got;
+  std::vector<char> buf(static_cast<size_t>(size));
+  while (read_line_piece(t, buf.data(), size)) got.emplace_back(buf.data());
+  EXPECT_EQ(buf[0], '\0');  // the last call leaves the buffer empty
+  return got;
+}
+
+TEST(Text, PiecesDropCarriageReturnsAndStopAt1A) {
+  struct text_case {
+    std::string bytes;
+    int size;
+    std::vector<std::string> pieces;
+  };
+  const text_case cases[] = {
+      {"", 8, {}},
+      {"a\nb\n", 8, {"a\n", "b\n"}},
+      {"no newline", 32, {"no newline"}},
+      {"a\r\nb\r\nc\n", 8, {"a\n", "b\n", "c\n"}},
+      // Carriage returns far apart, and one in the last line only.
+      {"a\r\n" + std::string(40, 'x') + "\nlast\r\n", 64, {"a\n", std::string(40, 'x') + "\n", "last\n"}},
+      {"one\ntwo\r\n", 8, {"one\n", "two\n"}},
+      // A carriage return does not count toward the size of a piece.
+      {"ab\r\rcd\n", 5, {"abcd", "\n"}},
+      // Long lines come in pieces of size-1 characters.
+      {"abcdefgh\n", 4, {"abc", "def", "gh\n"}},
+      // 0x1A ends the text for good, in the middle of a line or at its start.
+      {"a\nb\x1A" "c\nd\n", 8, {"a\n", "b"}},
+      {"\x1A" "a\n", 8, {}},
+      {"a\r\n\x1A\nb\n", 8, {"a\n"}},
+  };
+  for (const text_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "text \"" << c.bytes << "\" size " << c.size);
+    text_cursor tracked = text_begin(c.bytes);
+    text_cursor plain{c.bytes.data(), c.bytes.data() + c.bytes.size(), false};
+    EXPECT_EQ(pieces_of(tracked, c.size), c.pieces);
+    EXPECT_EQ(pieces_of(plain, c.size), c.pieces);
+  }
+}
+
+}  // namespace
+}  // namespace talpo
