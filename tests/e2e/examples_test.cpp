@@ -1,5 +1,5 @@
 // The programs in examples/: each one is assembled by a golden case
-// (tests/golden/example_<name>/, whose in/ holds a copy of the example), and
+// (tests/golden/example_<name>/, whose `examples` file names it), and
 // the two that run on a simulated 6502 are run in sim65.
 #include <gtest/gtest.h>
 
@@ -11,24 +11,6 @@ namespace talpo_test {
 namespace {
 
 const fs::path examples = fs::path(TALPO_TEST_DATA).parent_path() / "examples";
-const fs::path golden = fs::path(TALPO_TEST_DATA) / "golden";
-
-// A golden case checks a copy of the example; the copy must be the example.
-TEST(Examples, EveryGoldenCopyIsTheExampleItself) {
-  int copies = 0;
-  for (const auto& e : fs::directory_iterator(golden)) {
-    const std::string name = e.path().filename().string();
-    if (name.rfind("example_", 0) != 0) continue;
-    for (const auto& f : fs::directory_iterator(e.path() / "in")) {
-      const fs::path original = examples / f.path().filename();
-      ASSERT_TRUE(fs::exists(original)) << f.path() << " is not a copy of an example";
-      EXPECT_EQ(read_file(f.path()), read_file(original))
-          << f.path() << " differs from " << original << "; copy the example again";
-      ++copies;
-    }
-  }
-  EXPECT_GT(copies, 0);
-}
 
 // Assembles `sources` (the first gives the image's name) with -bin in a
 // scratch directory and runs the image in sim65.

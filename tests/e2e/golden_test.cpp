@@ -3,6 +3,8 @@
 //
 //   args    the arguments after the command name, one per line
 //   in/     files copied into the scratch directory before the run
+//   examples optional: names of files of examples/, one per line, copied in
+//           too (so an example is checked as it stands, without a copy)
 //   cwd     optional: the subdirectory of the scratch directory to run in
 //   stdout  the exact standard output; a first line "<banner>" stands for the
 //           banner (support/run.h), so a new version changes one line there
@@ -28,6 +30,7 @@ namespace talpo_test {
 namespace {
 
 const fs::path golden_root = fs::path(TALPO_TEST_DATA) / "golden";
+const fs::path examples_root = fs::path(TALPO_TEST_DATA).parent_path() / "examples";
 
 std::vector<std::string> case_names() {
   std::vector<std::string> names;
@@ -70,7 +73,13 @@ TEST_P(Golden, Case) {
   const fs::path dir = golden_root / GetParam();
   scratch_dir scratch;
   if (fs::is_directory(dir / "in")) fs::copy(dir / "in", scratch.path(), fs::copy_options::recursive);
-  const std::set<std::string> inputs = files_below(dir / "in");
+  std::set<std::string> inputs = files_below(dir / "in");
+  if (fs::exists(dir / "examples")) {
+    for (const std::string& name : read_lines(dir / "examples")) {
+      fs::copy_file(examples_root / name, scratch.path() / name);
+      inputs.insert(name);
+    }
+  }
 
   fs::path cwd = scratch.path();
   if (fs::exists(dir / "cwd")) cwd /= trimmed(read_file(dir / "cwd"));
