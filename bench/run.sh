@@ -4,12 +4,14 @@
 #
 #   WORKLOADS="mixed asc rand macros"   which generated programs (bench/gen.py)
 #   SIZES="20000 200000 1000000"        their sizes in source lines
-#   RUNS=n                              timed runs per command (default 5)
+#   ROUNDS=n                            rounds per column, the tools in turn (default 5)
+#   RUNS=n                              timed runs per command and round (default 3;
+#                                       1 for 1,000,000 lines, 20 times it for one line)
 #
 # For every workload and size the script generates the three dialects, checks
 # that talpo and the peers build byte-identical binaries, then times them all
-# in one hyperfine run per column: "listing" (talpo's defaults, listing and
-# symbol file; 64tass -L; dasm -l) and "binary" (talpo -nol bin, which still
+# in rounds of hyperfine runs per column, the tools in turn: "listing"
+# (talpo's defaults, listing and symbol file; 64tass -L; dasm -l) and "binary" (talpo -nol bin, which still
 # writes the symbol file; the peers writing only the binary). dasm stops at
 # 640 KB of output, so workloads with more code have 64tass as their only
 # peer. A one-line program is timed too. At the end it prints the table of
@@ -20,7 +22,8 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 talpo=${1:-build/talpo}
-runs=${RUNS:-5}
+runs=${RUNS:-3}
+rounds=${ROUNDS:-5}
 workloads=${WORKLOADS:-mixed asc rand macros}
 sizes=${SIZES:-20000 200000 1000000}
 
@@ -92,24 +95,31 @@ check_same() {
   done
 }
 
-# Times one column of source base name $3 (workload $1, size $2); appends
-# "workload size column tool median_ms peak_kb" lines to the results.
+# Times one column of source base name $3 (workload $1, size $2): $rounds
+# hyperfine runs of every tool in turn, $6 timed runs each (after $5 warm-up
+# runs in the first round), so that a change of the machine's load hits every
+# tool alike; the median is taken over all
+# of a tool's runs. Appends "workload size column tool median_ms peak_kb"
+# lines to the results.
 time_column() {
   local w=$1 n=$2 b=$3 column=$4 warmup=$5 count=$6
-  local -a names=(talpo "${peers[@]}") args=()
-  local name i kb
+  local -a names=(talpo "${peers[@]}") args=() jsons=()
+  local name i kb r
   for name in "${names[@]}"; do args+=(-n "$name" "$(command_of "$name" "$b" "$column")"); done
-  hyperfine -N --warmup "$warmup" --runs "$count" --style basic --export-json "$b.$column.json" "${args[@]}" \
-    >/dev/null 2>hyperfine.err || { cat hyperfine.err >&2; exit 1; }
+  for ((r = 1; r <= rounds; r++)); do
+    hyperfine -N --warmup $((r == 1 ? warmup : 0)) --runs "$count" --style basic --export-json "$b.$column.$r.json" "${args[@]}" \
+      >/dev/null 2>hyperfine.err || { cat hyperfine.err >&2; exit 1; }
+    jsons+=("$b.$column.$r.json")
+  done
   for i in "${!names[@]}"; do
     /usr/bin/time -f %M -o mem.txt $(command_of "${names[$i]}" "$b" "$column") >/dev/null 2>&1
     kb=$(tail -1 mem.txt)
     python3 -c '
-import json, sys
-f, i, w, n, col, name, kb = sys.argv[1:]
-r = json.load(open(f))["results"][int(i)]
-print(w, n, col, name, "%.2f" % (r["median"] * 1000), kb)' \
-      "$b.$column.json" "$i" "$w" "$n" "$column" "${names[$i]}" "$kb" >> "$results"
+import json, statistics, sys
+i, w, n, col, name, kb = sys.argv[1:7]
+times = [t for f in sys.argv[7:] for t in json.load(open(f))["results"][int(i)]["times"]]
+print(w, n, col, name, "%.2f" % (statistics.median(times) * 1000), kb)' \
+      "$i" "$w" "$n" "$column" "${names[$i]}" "$kb" "${jsons[@]}" >> "$results"
   done
 }
 
@@ -119,8 +129,10 @@ for w in $workloads; do
     b=${w}_$n
     check_same "$b"
     echo "== $w, $n lines: $(stat -c %s "$b.bin") bytes of code, identical from talpo and ${peers[*]}"
-    time_column "$w" "$n" "$b" listing 1 "$runs"
-    time_column "$w" "$n" "$b" binary 1 "$runs"
+    count=$runs
+    [[ $n -ge 1000000 ]] && count=1
+    time_column "$w" "$n" "$b" listing 1 "$count"
+    time_column "$w" "$n" "$b" binary 1 "$count"
   done
 done
 
