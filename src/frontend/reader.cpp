@@ -18,18 +18,32 @@ static bool fnfile_pending = true;
 
 void reader_set_source(std::string_view bytes) { src_file = text_begin(bytes); }
 
+// True if the next source piece is delivered as a line: it is there and its
+// first byte (carriage returns are dropped) is neither 0, 0xFF nor 0x1A.
+// Such a piece is read straight into the caller's buffer; any other leaves
+// that buffer untouched.
+static bool source_line_ahead() {
+  if (src_file.ended) return false;
+  const char* p = src_file.cur;
+  while (p < src_file.end && *p == '\r') ++p;
+  if (p == src_file.end) return false;
+  const unsigned char first = static_cast<unsigned char>(*p);
+  return first != 0 && first != 0xFF && first != 0x1A;
+}
+
 char* fetch(char* buf) {
   while (actvdepth > 0) {
-    if (!read_body_line(buf, FNLINE_SIZE)) {
+    if (!read_body_line(fnline, FNLINE_SIZE)) {
       sys_error("fetch():  fnfile returned NULL.");
       abandon_activations();  // so that later files and pass 2 are read again
-      return buf;
+      return fnline;
     }
-    if (buf[0] != 3) return buf;
+    if (fnline[0] != 3) return fnline;
     end_function();  // a body's terminator line is never delivered
   }
-  read_line_piece(src_file, buf, FNLINE_SIZE);
-  return buf;
+  char* to = source_line_ahead() ? buf : fnline;
+  read_line_piece(src_file, to, FNLINE_SIZE);
+  return to;
 }
 
 // "!" word, blanks, macro name, arguments: starts the macro if one is defined.
@@ -58,20 +72,20 @@ char* getline(char* buf) {
     if (open_fnfile() != 0) fatal_error("error upon initial entry to getline()");
   }
   firstpass = pass_number == 1 ? 1 : 0;
-  fetch(fnline);
-  const unsigned char first = static_cast<unsigned char>(fnline[0]);
-  if (first == 0 || first == 0xFF) return nullptr;
-
   // A raw line always fits the statement buffer; only an expansion can be cut.
   static_assert(FNLINE_SIZE <= LINE_BUFFER_SIZE);
-  char* text = expand_line(fnline);
-  if (text != fnline) text = cut_expansion(text);
+  char* raw = fetch(buf);
+  const unsigned char first = static_cast<unsigned char>(raw[0]);
+  if (first == 0 || first == 0xFF) return nullptr;
+
+  char* text = expand_line(raw);
+  if (text != raw) text = cut_expansion(text);
   if (text[0] == '!' && !defining)
     invoke_macro(text);
   else
     text = scan_defn(text);
 
-  std::memcpy(buf, text, std::strlen(text) + 1);
+  if (text != buf) std::memcpy(buf, text, std::strlen(text) + 1);
   return buf;
 }
 

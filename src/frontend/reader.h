@@ -16,7 +16,8 @@ constexpr int FNLINE_SIZE = 128;
 // The source file that fetch reads while no macro body runs: the bytes that
 // the driver read from it in pass 1, read again from the start in each pass.
 extern text_cursor src_file;
-// The raw line that fetch read last.
+// The raw line that fetch read last, except a source line that is delivered:
+// that one goes straight into the caller's buffer, saving a copy per line.
 extern char fnline[FNLINE_SIZE];
 
 // Makes `bytes` the source text that the next getline calls read.
@@ -27,8 +28,9 @@ void reader_set_source(std::string_view bytes);
 // creates the macro-body file; failing that, the run stops with status 255.
 char* getline(char* buf);
 
-// Reads the next raw line into `buf` from the running macro body, or from the
-// source file while none runs. At the end `buf` holds the empty line.
+// Reads the next raw line from the running macro body, or from the source
+// file while none runs, and returns where it went: `buf` for a source line
+// that getline delivers, else fnline. At the end that holds the empty line.
 char* fetch(char* buf);
 
 // Back to the state of a fresh process.
