@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
 
 #include "base/chars.h"
 #include "base/diag.h"
@@ -24,14 +23,56 @@ std::string fnmirror;
 
 namespace {
 
-// Where the next body line is read in fnmirror.
-int32_t fn_read_pos = 0;
-
 // The first completed definition of each name, so that an invocation is
-// looked up by its name's leading parts instead of by a walk of the table.
-std::unordered_map<std::string_view, int> first_defn_of;
-// The longest name in first_defn_of: no longer leading part can match.
+// looked up by its name's leading parts instead of by a walk of the table:
+// open addressing on an FNV-1a hash, which is built up one character at a
+// time while the leading part of the invocation's word grows.
+struct name_entry {
+  int32_t index = -1;  // into defntab; -1: a free entry
+  uint32_t hash = 0;
+};
+std::vector<name_entry> name_table;  // a power of two long, at most half full
+size_t names_used = 0;
+// Bit n set: some name is n characters long (bit 63: 63 or more), so that
+// only leading parts of such lengths are looked up.
+uint64_t name_lengths = 0;
+// The longest name in the table: no longer leading part can match.
 size_t longest_name = 0;
+
+constexpr uint32_t FNV_START = 2166136261u;
+uint32_t fnv_step(uint32_t h, char c) { return (h ^ static_cast<unsigned char>(c)) * 16777619u; }
+
+uint64_t length_bit(size_t len) { return uint64_t{1} << (len < 63 ? len : 63); }
+
+// The entry of the name `text` with hash `h`: its own, or the free one where
+// it would go.
+name_entry& name_slot(std::string_view text, uint32_t h) {
+  const size_t mask = name_table.size() - 1;
+  for (size_t i = h & mask;; i = (i + 1) & mask) {
+    name_entry& e = name_table[i];
+    if (e.index < 0) return e;
+    if (e.hash == h && defntab[static_cast<size_t>(e.index)].name == text) return e;
+  }
+}
+
+// Enters definition `index` under its name, unless an earlier one has it.
+void index_name(int32_t index) {
+  if ((names_used + 1) * 2 > name_table.size()) {
+    std::vector<name_entry> old(std::max<size_t>(16, name_table.size() * 2));
+    old.swap(name_table);
+    for (const name_entry& e : old)
+      if (e.index >= 0) name_slot(defntab[static_cast<size_t>(e.index)].name, e.hash) = e;
+  }
+  const std::string& name = defntab[static_cast<size_t>(index)].name;
+  uint32_t h = FNV_START;
+  for (const char c : name) h = fnv_step(h, c);
+  name_entry& e = name_slot(name, h);
+  if (e.index >= 0) return;
+  e = {index, h};
+  ++names_used;
+  name_lengths |= length_bit(name.size());
+  longest_name = std::max(longest_name, name.size());
+}
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -80,6 +121,108 @@ void record_line(const char* line) {
     write_body(line);
 }
 
+// The items of the comma list at `p`, as views of its text: items in ' or "
+// quotes may hold blanks and commas; an unquoted item keeps 14 characters
+// and a longer one ends the list; a blank after a comma ends it too.
+using list_items = std::array<std::string_view, MACRO_SLOTS>;
+list_items split_list(const char* p) {
+  list_items items{};
+  p = skip_blanks(p);
+  for (std::string_view& item : items) {
+    const char c = *p;
+    if (c == '\0' || is_white(c)) break;
+    if (c == '\'' || c == '"') {
+      const char* start = ++p;
+      while (*p && *p != c) ++p;
+      item = std::string_view(start, static_cast<size_t>(p - start));
+      if (*p) ++p;  // the closing quote
+    } else {
+      // A run longer than 14 characters is cut, and what follows the cut is
+      // no comma, so the list ends there.
+      const char* start = p;
+      while (*p && !is_white(*p) && *p != ',' && p - start < MACRO_ITEM_CHARS) ++p;
+      item = std::string_view(start, static_cast<size_t>(p - start));
+    }
+    if (*p != ',') break;
+    ++p;
+  }
+  return items;
+}
+
+// Names are short: a plain loop beats a call of strncmp. The text's NUL
+// differs from any byte of a name, so the loop never reads past the text.
+bool starts_with(const char* text, const std::string& name) {
+  for (const char c : name)
+    if (*text++ != c) return false;
+  return true;
+}
+
+void add_seg(body_form& form, seg_kind kind, int slot) {
+  body_seg s;
+  s.kind = kind;
+  s.slot = static_cast<uint8_t>(slot);
+  form.segs.push_back(s);
+}
+
+// Appends the bytes [from, to) as literal text, joined to a literal piece
+// just before it on the same line (the line's pieces begin at `line_begin`).
+void add_text(body_form& form, size_t line_begin, const char* from, const char* to) {
+  while (from < to) {
+    const bool joins = form.segs.size() > line_begin && form.segs.back().kind == seg_kind::text &&
+                       form.segs.back().len < UINT16_MAX;
+    if (!joins) {
+      add_seg(form, seg_kind::text, 0);
+      form.segs.back().off = static_cast<uint32_t>(form.text.size());
+    }
+    body_seg& s = form.segs.back();
+    const size_t n = std::min(static_cast<size_t>(to - from), static_cast<size_t>(UINT16_MAX - s.len));
+    form.text.append(from, n);
+    s.len = static_cast<uint16_t>(s.len + n);
+    from += n;
+  }
+}
+
+// Parameters first, in slot order: a given argument is put in and the
+// search starts again behind it; a missing one removes the name and the
+// search goes on with the next slot. True if an argument was put in.
+bool lay_out_parameter(const name_slots& parm, uint8_t given, const char*& p, body_form& form) {
+  for (int i = 0; i < MACRO_SLOTS && !parm[i].empty(); ++i) {
+    if (!starts_with(p, parm[i])) continue;
+    p += parm[i].size();
+    if (given & (1u << i)) {
+      add_seg(form, seg_kind::arg, i);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Local names: each is put in as its label.
+bool lay_out_local(const name_slots& local, const char*& p, body_form& form) {
+  for (int i = 0; i < MACRO_SLOTS && !local[i].empty(); ++i) {
+    if (!starts_with(p, local[i])) continue;
+    add_seg(form, seg_kind::local, i);
+    p += local[i].size();
+    return true;
+  }
+  return false;
+}
+
+// The first bytes of some names: at any other byte no name can begin.
+struct first_bytes {
+  uint64_t bits[4] = {};
+  void add(const name_slots& names) {
+    for (int i = 0; i < MACRO_SLOTS && !names[i].empty(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(names[i][0]);
+      bits[c >> 6] |= uint64_t{1} << (c & 63);
+    }
+  }
+  bool has(char ch) const {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    return (bits[c >> 6] >> (c & 63)) & 1;
+  }
+};
+
 }  // namespace
 
 int open_fnfile() {
@@ -95,25 +238,7 @@ int open_fnfile() {
 
 bool close_fnfile() { return close_checked(fnfile, "temp file tztztztz.aux"); }  // no allocation on the way out
 
-int32_t fgetposn() { return fn_read_pos; }
-
 int32_t fnxposn() { return static_cast<int32_t>(fnmirror.size()); }
-
-bool fnseek(int32_t pos) {
-  if (pos < 0 || static_cast<size_t>(pos) > fnmirror.size()) return false;
-  fn_read_pos = pos;
-  return true;
-}
-
-bool read_body_line(char* buf, int size) {
-  const char* data = fnmirror.data();
-  // The mirror holds only lines that the reader delivered and a terminator
-  // byte: no carriage return and no 0x1A is left in it.
-  text_cursor t = plain_text_cursor(data + fn_read_pos, data + fnmirror.size());
-  const bool got = read_line_piece(t, buf, size);
-  fn_read_pos = static_cast<int32_t>(t.cur - data);
-  return got;
-}
 
 char* scan_defn(char* line) {
   const unsigned char first = static_cast<unsigned char>(line[0]);
@@ -153,8 +278,7 @@ void end_defn() {
   defn* d = open_defn();
   if (!d) return;
   write_body("\x03\n");
-  first_defn_of.try_emplace(d->name, ndefn);
-  longest_name = std::max(longest_name, d->name.size());
+  index_name(ndefn);
   ++ndefn;
 }
 
@@ -164,48 +288,109 @@ defn* add_defn() {
 }
 
 defn* find_defn(const char* p) {
-  size_t run = 0;
-  while (run < longest_name && is_defn_name_char(p[run])) ++run;
-  int best = -1;
-  for (size_t len = 1; len <= run; ++len) {
-    const auto it = first_defn_of.find(std::string_view(p, len));
-    if (it != first_defn_of.end() && (best < 0 || it->second < best)) best = it->second;
+  if (names_used == 0) return nullptr;
+  int32_t best = -1;
+  uint32_t h = FNV_START;
+  for (size_t len = 1; len <= longest_name && is_defn_name_char(p[len - 1]); ++len) {
+    h = fnv_step(h, p[len - 1]);
+    if (!(name_lengths & length_bit(len))) continue;
+    const name_entry& e = name_slot(std::string_view(p, len), h);
+    if (e.index >= 0 && (best < 0 || e.index < best)) best = e.index;
   }
   return best < 0 ? nullptr : &defntab[static_cast<size_t>(best)];
 }
 
 void parse_list(name_slots& slots, const char* p) {
-  for (std::string& s : slots) s.clear();
-  p = skip_blanks(p);
-  for (std::string& slot : slots) {
-    const char c = *p;
-    if (c == '\0' || is_white(c)) return;
-    if (c == '\'' || c == '"') {
-      const char* start = ++p;
-      while (*p && *p != c) ++p;
-      slot.assign(start, static_cast<size_t>(p - start));
-      if (*p) ++p;  // the closing quote
-    } else {
-      // A run longer than 14 characters is cut, and what follows the cut is
-      // no comma, so the list ends there.
-      const char* start = p;
-      while (*p && !is_white(*p) && *p != ',' && p - start < MACRO_ITEM_CHARS) ++p;
-      slot.assign(start, static_cast<size_t>(p - start));
-    }
-    if (*p != ',') return;
-    ++p;
+  const list_items items = split_list(p);
+  for (int i = 0; i < MACRO_SLOTS; ++i) slots[i].assign(items[i]);
+}
+
+void parse_list(arg_slots& slots, const char* p) {
+  const list_items items = split_list(p);
+  // Every item lies in the text from the first one to the end of the last.
+  const char* from = nullptr;
+  const char* to = nullptr;
+  for (const std::string_view& item : items) {
+    if (item.empty()) continue;
+    if (!from) from = item.data();
+    to = item.data() + item.size();
+  }
+  if (from)
+    slots.text.assign(from, static_cast<size_t>(to - from));
+  else
+    slots.text.clear();
+  for (int i = 0; i < MACRO_SLOTS; ++i) {
+    slots.len[i] = static_cast<uint32_t>(items[i].size());
+    slots.off[i] = items[i].empty() ? 0 : static_cast<uint32_t>(items[i].data() - from);
   }
 }
 
+uint8_t arg_slots::given() const {
+  unsigned bits = 0;
+  for (int i = 0; i < MACRO_SLOTS; ++i)
+    if (len[i] != 0) bits |= 1u << i;
+  return static_cast<uint8_t>(bits);
+}
+
+void lay_out_line(const char* line, const name_slots& parm, const name_slots& local,
+                  uint8_t given, body_form& form) {
+  first_bytes starts;
+  starts.add(parm);
+  starts.add(local);
+  const size_t line_begin = form.segs.size();
+  const char* p = line;
+  const char* copied = p;  // the bytes from here to p are not yet laid out
+  while (true) {
+    if (starts.has(*p)) {
+      add_text(form, line_begin, copied, p);
+      const bool put = lay_out_parameter(parm, given, p, form) || lay_out_local(local, p, form);
+      copied = p;
+      if (put) continue;
+    }
+    if (*p == '\0') break;
+    if (*p == ' ' || *p == '\t') {
+      while (*p == ' ' || *p == '\t') ++p;
+    } else {
+      ++p;
+    }
+  }
+  add_text(form, line_begin, copied, p);
+  form.line_end.push_back(static_cast<uint32_t>(form.segs.size()));
+  form.first_byte.push_back(line[0]);
+}
+
+const body_form& body_form_of(const defn& d, uint8_t given) {
+  for (const std::unique_ptr<body_form>& f : d.forms)
+    if (f->given == given) return *f;
+  auto form = std::make_unique<body_form>();
+  form->given = given;
+  // The pieces are read as fetch reads a file: the mirror holds only lines
+  // that the reader delivered and terminator lines, so no carriage return and
+  // no 0x1A is in it.
+  const char* data = fnmirror.data();
+  text_cursor t = plain_text_cursor(data + d.bodypos, data + fnmirror.size());
+  char piece[BODY_PIECE_SIZE];
+  while (read_line_piece(t, piece, BODY_PIECE_SIZE)) {
+    if (piece[0] == 3) {
+      form->terminated = true;
+      break;
+    }
+    lay_out_line(piece, d.parm, d.local, given, *form);
+  }
+  d.forms.push_back(std::move(form));
+  return *d.forms.back();
+}
+
 void defn_reset() {
-  first_defn_of.clear();
+  name_table.clear();
+  names_used = 0;
+  name_lengths = 0;
   longest_name = 0;
   defntab.clear();
   ndefn = 0;
   defining = 0;
   fnfile = nullptr;
   fnmirror.clear();
-  fn_read_pos = 0;
 }
 
 }  // namespace talpo

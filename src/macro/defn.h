@@ -13,23 +13,66 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace talpo {
 
 constexpr int MACRO_SLOTS = 7;        // parameters, locals or arguments per list
 constexpr int MACRO_ITEM_CHARS = 14;  // an unquoted list item keeps at most this many
+constexpr int BODY_PIECE_SIZE = 128;  // a body is read back in lines of 127 characters and a NUL
 
 // The items of one comma list; an empty slot holds the empty text. Quoted
 // items are kept whole.
 using name_slots = std::array<std::string, MACRO_SLOTS>;
 
-// One definition; records never move, since activations point at them.
+// The items of an invocation's argument list, as pieces of one copy of the
+// list's text: no string per item, and the copy's capacity is reused by every
+// later invocation at the same level.
+struct arg_slots {
+  std::string text;                           // the list as written
+  std::array<uint32_t, MACRO_SLOTS> off{};    // where each item begins in text
+  std::array<uint32_t, MACRO_SLOTS> len{};    // its length; 0 for an empty slot
+  std::string_view item(int i) const { return {text.data() + off[i], len[i]}; }
+  // Bit i set: argument i is given (not empty).
+  uint8_t given() const;
+};
+
+// One piece of a laid-out body line: literal text, or the place of an
+// argument or of a local label.
+enum class seg_kind : uint8_t { text, arg, local };
+struct body_seg {
+  seg_kind kind = seg_kind::text;
+  uint8_t slot = 0;   // the argument or local slot
+  uint16_t len = 0;   // text: its length
+  uint32_t off = 0;   // text: where it begins in body_form::text
+};
+
+// A body laid out once for one pattern of given arguments, so that running
+// it is a few copies per line. The pattern matters because a parameter whose
+// argument is missing vanishes and the search for names goes on behind it,
+// which can find other names than a put-in argument would leave.
+struct body_form {
+  uint8_t given = 0;               // the pattern: bit i set, argument i given
+  std::vector<body_seg> segs;      // the pieces of every line, in order
+  std::vector<uint32_t> line_end;  // line k is segs[line_end[k-1] .. line_end[k])
+  std::string text;                // the literal pieces
+  std::string first_byte;          // the first byte of each line as stored
+  bool terminated = false;         // the body ends in its terminator line
+};
+
+// One definition; records never move, since activations point at them, and
+// never change once completed: their body forms are laid out on demand.
 struct defn {
   std::string name;     // the macro's name, kept whole
   int32_t bodypos = 0;  // offset of the first body line (or of the terminator)
   name_slots parm;      // parameter names, in the order written
   name_slots local;     // the names of the last LOCAL line
+  // The forms laid out so far, one per pattern met; a cache of what the
+  // fixed fields and body bytes give, hence mutable.
+  mutable std::vector<std::unique_ptr<body_form>> forms;
 };
 
 // Every definition in the order opened; the one at entry ndefn, if any, is open.
@@ -51,19 +94,18 @@ int open_fnfile();
 // Closes the macro-body file; false, after a message, if a write to it had failed.
 bool close_fnfile();
 
-// The read position in the body file: where the next body line is read.
-int32_t fgetposn();
-
 // The end of the body file, where the next body is appended.
 int32_t fnxposn();
 
-// Moves the read position to `pos`; false, leaving it unchanged, if `pos`
-// lies outside the file.
-bool fnseek(int32_t pos);
+// The body of completed definition `d` laid out for the arguments given
+// (bit i set: argument i not empty), from its bytes in the body file.
+const body_form& body_form_of(const defn& d, uint8_t given);
 
-// Reads the body line piece at the read position into `buf` (at most size-1
-// characters, up to and including a newline); false when nothing was read.
-bool read_body_line(char* buf, int size);
+// Appends `line`, laid out for `parm`, `local` and the pattern `given`, to
+// `form` as its next line. The names are looked for as expansion does: at
+// every position, parameters before locals and in slot order.
+void lay_out_line(const char* line, const name_slots& parm, const name_slots& local,
+                  uint8_t given, body_form& form);
 
 // Opens, records or closes a definition, for every line that is no
 // invocation; returns the line unchanged.
@@ -85,6 +127,8 @@ defn* find_defn(const char* p);
 // hold blanks and commas; an unquoted item keeps 14 characters and a longer
 // one ends the list; a blank after a comma ends it too.
 void parse_list(name_slots& slots, const char* p);
+// The same for an invocation's arguments.
+void parse_list(arg_slots& slots, const char* p);
 
 // Back to the state of a fresh process (the macro-body file must be closed).
 void defn_reset();

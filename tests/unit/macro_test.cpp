@@ -66,14 +66,26 @@ TEST_F(Macro, ParseListFillsSlotsInOrder) {
   }
 }
 
+// The definition that run_activation runs; it must outlive the activation.
+defn running_defn;
+
+// The argument list that gives `args` (none holds a comma or a blank).
+std::string list_of(const name_slots& args) {
+  std::string list;
+  for (int i = 0; i < MACRO_SLOTS; ++i) list += (i ? "," : "") + args[i];
+  return list;
+}
+
 // One running activation at level 1 with the given names and arguments.
 void run_activation(const name_slots& parm, const name_slots& arg, const name_slots& local) {
   ASSERT_EQ(init_activmtx(), 0);
-  actvmtx[1] = alloc_actv();
-  actvmtx[1]->parm = parm;
-  actvmtx[1]->arg = arg;
-  actvmtx[1]->local = local;
-  actvcount = actvdepth = 1;
+  running_defn = defn{};
+  running_defn.parm = parm;
+  running_defn.local = local;
+  actvdepth = 1;
+  ASSERT_NE(activat(&running_defn), nullptr);
+  parse_list(activation_args(), list_of(arg).c_str());
+  for (int i = 0; i < MACRO_SLOTS; ++i) ASSERT_EQ(activation_args().item(i), arg[i]);
 }
 
 TEST_F(Macro, ExpandLinePutsInArgumentsAndLabels) {
