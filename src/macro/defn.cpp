@@ -30,6 +30,7 @@ namespace {
 struct name_entry {
   int32_t index = -1;  // into defntab; -1: a free entry
   uint32_t hash = 0;
+  std::string_view name;  // the definition's name, which never moves
 };
 std::vector<name_entry> name_table;  // a power of two long, at most half full
 size_t names_used = 0;
@@ -42,7 +43,15 @@ size_t longest_name = 0;
 constexpr uint32_t FNV_START = 2166136261u;
 uint32_t fnv_step(uint32_t h, char c) { return (h ^ static_cast<unsigned char>(c)) * 16777619u; }
 
-uint64_t length_bit(size_t len) { return uint64_t{1} << (len < 63 ? len : 63); }
+uint64_t length_bit(size_t len) { return uint64_t{1} << std::min<size_t>(len, 63); }
+
+// Names are short: a plain loop beats a call of memcmp.
+bool same_text(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
 
 // The entry of the name `text` with hash `h`: its own, or the free one where
 // it would go.
@@ -50,8 +59,7 @@ name_entry& name_slot(std::string_view text, uint32_t h) {
   const size_t mask = name_table.size() - 1;
   for (size_t i = h & mask;; i = (i + 1) & mask) {
     name_entry& e = name_table[i];
-    if (e.index < 0) return e;
-    if (e.hash == h && defntab[static_cast<size_t>(e.index)].name == text) return e;
+    if (e.index < 0 || (e.hash == h && same_text(e.name, text))) return e;
   }
 }
 
@@ -61,14 +69,14 @@ void index_name(int32_t index) {
     std::vector<name_entry> old(std::max<size_t>(16, name_table.size() * 2));
     old.swap(name_table);
     for (const name_entry& e : old)
-      if (e.index >= 0) name_slot(defntab[static_cast<size_t>(e.index)].name, e.hash) = e;
+      if (e.index >= 0) name_slot(e.name, e.hash) = e;
   }
   const std::string& name = defntab[static_cast<size_t>(index)].name;
   uint32_t h = FNV_START;
   for (const char c : name) h = fnv_step(h, c);
   name_entry& e = name_slot(name, h);
   if (e.index >= 0) return;
-  e = {index, h};
+  e = {index, h, name};
   ++names_used;
   name_lengths |= length_bit(name.size());
   longest_name = std::max(longest_name, name.size());
@@ -121,14 +129,28 @@ void record_line(const char* line) {
     write_body(line);
 }
 
+// The bytes that end an unquoted list item: the NUL, white space and the comma.
+constexpr std::array<bool, 256> item_ends = [] {
+  std::array<bool, 256> t{};
+  for (const unsigned char c : {'\0', ' ', '\t', '\n', '\r', '\v', '\f', ','}) t[c] = true;
+  return t;
+}();
+
+bool ends_item(char c) { return item_ends[static_cast<unsigned char>(c)]; }
+
 // The items of the comma list at `p`, as views of its text: items in ' or "
 // quotes may hold blanks and commas; an unquoted item keeps 14 characters
 // and a longer one ends the list; a blank after a comma ends it too.
-using list_items = std::array<std::string_view, MACRO_SLOTS>;
+struct list_items {
+  std::array<std::string_view, MACRO_SLOTS> item{};
+  const char* begin = nullptr;  // the list's first character
+  const char* end = nullptr;    // where the list ends: every item lies before
+};
 list_items split_list(const char* p) {
-  list_items items{};
+  list_items items;
   p = skip_blanks(p);
-  for (std::string_view& item : items) {
+  items.begin = p;
+  for (std::string_view& item : items.item) {
     const char c = *p;
     if (c == '\0' || is_white(c)) break;
     if (c == '\'' || c == '"') {
@@ -140,12 +162,14 @@ list_items split_list(const char* p) {
       // A run longer than 14 characters is cut, and what follows the cut is
       // no comma, so the list ends there.
       const char* start = p;
-      while (*p && !is_white(*p) && *p != ',' && p - start < MACRO_ITEM_CHARS) ++p;
+      const char* cut = p + MACRO_ITEM_CHARS;
+      while (!ends_item(*p) && p < cut) ++p;
       item = std::string_view(start, static_cast<size_t>(p - start));
     }
     if (*p != ',') break;
     ++p;
   }
+  items.end = p;
   return items;
 }
 
@@ -302,35 +326,26 @@ defn* find_defn(const char* p) {
 
 void parse_list(name_slots& slots, const char* p) {
   const list_items items = split_list(p);
-  for (int i = 0; i < MACRO_SLOTS; ++i) slots[i].assign(items[i]);
+  for (int i = 0; i < MACRO_SLOTS; ++i) slots[i].assign(items.item[i]);
 }
 
 void parse_list(arg_slots& slots, const char* p) {
   const list_items items = split_list(p);
-  // Every item lies in the text from the first one to the end of the last.
-  const char* from = nullptr;
-  const char* to = nullptr;
-  for (const std::string_view& item : items) {
-    if (item.empty()) continue;
-    if (!from) from = item.data();
-    to = item.data() + item.size();
-  }
-  if (from)
-    slots.text.assign(from, static_cast<size_t>(to - from));
-  else
-    slots.text.clear();
+  const size_t size = std::min(static_cast<size_t>(items.end - items.begin), arg_slots::TEXT_CHARS);
+  std::memcpy(slots.text, items.begin, size);
+  std::memset(slots.text + size, 0, COPY_PADDING);
+  unsigned given = 0;
   for (int i = 0; i < MACRO_SLOTS; ++i) {
-    slots.len[i] = static_cast<uint32_t>(items[i].size());
-    slots.off[i] = items[i].empty() ? 0 : static_cast<uint32_t>(items[i].data() - from);
+    const std::string_view item = items.item[i];
+    const size_t off = item.empty() ? 0 : std::min(static_cast<size_t>(item.data() - items.begin), size);
+    slots.off[i] = static_cast<uint8_t>(off);
+    slots.len[i] = static_cast<uint8_t>(std::min(item.size(), size - off));
+    if (slots.len[i] != 0) given |= 1u << i;
   }
+  slots.given = static_cast<uint8_t>(given);
 }
 
-uint8_t arg_slots::given() const {
-  unsigned bits = 0;
-  for (int i = 0; i < MACRO_SLOTS; ++i)
-    if (len[i] != 0) bits |= 1u << i;
-  return static_cast<uint8_t>(bits);
-}
+void pad_form(body_form& form) { form.text.append(COPY_PADDING, '\0'); }
 
 void lay_out_line(const char* line, const name_slots& parm, const name_slots& local,
                   uint8_t given, body_form& form) {
@@ -377,6 +392,7 @@ const body_form& body_form_of(const defn& d, uint8_t given) {
     }
     lay_out_line(piece, d.parm, d.local, given, *form);
   }
+  pad_form(*form);
   d.forms.push_back(std::move(form));
   return *d.forms.back();
 }

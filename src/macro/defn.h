@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/state.h"
+
 namespace talpo {
 
 constexpr int MACRO_SLOTS = 7;        // parameters, locals or arguments per list
@@ -28,16 +30,20 @@ constexpr int BODY_PIECE_SIZE = 128;  // a body is read back in lines of 127 cha
 // items are kept whole.
 using name_slots = std::array<std::string, MACRO_SLOTS>;
 
+// Bytes of padding behind the texts that expansion copies from (an argument
+// list, the literal pieces of a body form), so that it can copy in blocks.
+constexpr size_t COPY_PADDING = 16;
+
 // The items of an invocation's argument list, as pieces of one copy of the
-// list's text: no string per item, and the copy's capacity is reused by every
-// later invocation at the same level.
+// list's text in a fixed buffer: no string per item. An invocation line is at
+// most one statement buffer long, and so is its list.
 struct arg_slots {
-  std::string text;                           // the list as written
-  std::array<uint32_t, MACRO_SLOTS> off{};    // where each item begins in text
-  std::array<uint32_t, MACRO_SLOTS> len{};    // its length; 0 for an empty slot
-  std::string_view item(int i) const { return {text.data() + off[i], len[i]}; }
-  // Bit i set: argument i is given (not empty).
-  uint8_t given() const;
+  static constexpr size_t TEXT_CHARS = LINE_BUFFER_SIZE;
+  char text[TEXT_CHARS + COPY_PADDING] = {};  // the list as written, then NULs
+  std::array<uint8_t, MACRO_SLOTS> off{};     // where each item begins in text
+  std::array<uint8_t, MACRO_SLOTS> len{};     // its length; 0 for an empty slot
+  uint8_t given = 0;                          // bit i set: argument i is given (not empty)
+  std::string_view item(int i) const { return {text + off[i], len[i]}; }
 };
 
 // One piece of a laid-out body line: literal text, or the place of an
@@ -58,7 +64,7 @@ struct body_form {
   uint8_t given = 0;               // the pattern: bit i set, argument i given
   std::vector<body_seg> segs;      // the pieces of every line, in order
   std::vector<uint32_t> line_end;  // line k is segs[line_end[k-1] .. line_end[k])
-  std::string text;                // the literal pieces
+  std::string text;                // the literal pieces, then COPY_PADDING NULs
   std::string first_byte;          // the first byte of each line as stored
   bool terminated = false;         // the body ends in its terminator line
 };
@@ -107,6 +113,9 @@ const body_form& body_form_of(const defn& d, uint8_t given);
 void lay_out_line(const char* line, const name_slots& parm, const name_slots& local,
                   uint8_t given, body_form& form);
 
+// Puts the COPY_PADDING bytes behind the literal pieces of a form laid out.
+void pad_form(body_form& form);
+
 // Opens, records or closes a definition, for every line that is no
 // invocation; returns the line unchanged.
 char* scan_defn(char* line);
@@ -127,7 +136,8 @@ defn* find_defn(const char* p);
 // hold blanks and commas; an unquoted item keeps 14 characters and a longer
 // one ends the list; a blank after a comma ends it too.
 void parse_list(name_slots& slots, const char* p);
-// The same for an invocation's arguments.
+// The same for an invocation's arguments. A list that does not fit
+// arg_slots::TEXT_CHARS keeps what fits.
 void parse_list(arg_slots& slots, const char* p);
 
 // Back to the state of a fresh process (the macro-body file must be closed).

@@ -11,7 +11,7 @@ std::array<std::unique_ptr<actv>, ACTV_LEVELS + 1> actvmtx;
 int actvdepth = 0;
 int actvcount = 0;
 std::string labelctr;
-char expbuf[EXPBUF_CHARS + 1];
+char expbuf[EXPBUF_CHARS + EXPBUF_BLOCK];
 
 namespace {
 
@@ -37,6 +37,17 @@ void put_text(const char* text, size_t n) {
 
 void put_text(std::string_view text) { put_text(text.data(), text.size()); }
 
+// The same for a piece whose text can be read for a block past its end
+// (COPY_PADDING): a few fixed-size copies in place of a call of memcpy.
+void put_padded(const char* text, size_t n) {
+  static_assert(COPY_PADDING >= EXPBUF_BLOCK);
+  const size_t room = static_cast<size_t>(EXPBUF_CHARS) - exp_len;
+  if (n > room) n = room;
+  char* to = expbuf + exp_len;
+  for (size_t i = 0; i < n; i += EXPBUF_BLOCK) std::memcpy(to + i, text + i, EXPBUF_BLOCK);
+  exp_len += n;
+}
+
 // Expands line k of `form` for the activation `r` into expbuf. Every local
 // label of the line is generated, even one that falls beyond the cut.
 void put_line(actv& r, const body_form& form, size_t k) {
@@ -46,15 +57,18 @@ void put_line(actv& r, const body_form& form, size_t k) {
     const body_seg& s = form.segs[i];
     switch (s.kind) {
       case seg_kind::text:
-        put_text(form.text.data() + s.off, s.len);
+        put_padded(form.text.data() + s.off, s.len);
         break;
       case seg_kind::arg:
-        put_text(r.arg.item(s.slot));
+        put_padded(r.arg.text + r.arg.off[s.slot], r.arg.len[s.slot]);
         break;
       case seg_kind::local:
-        std::string& label = r.label[s.slot];
-        if (label.empty()) label = next_label();
-        put_text(label);
+        const unsigned bit = 1u << s.slot;
+        if (!(r.labels_made & bit)) {
+          r.label[s.slot] = next_label();
+          r.labels_made = static_cast<uint8_t>(r.labels_made | bit);
+        }
+        put_text(r.label[s.slot]);
         break;
     }
   }
@@ -112,7 +126,7 @@ actv* activat(const defn* defnptr) {
   r->def = defnptr;
   r->body = nullptr;  // laid out once the arguments are known
   r->next_line = 0;
-  for (std::string& l : r->label) l.clear();
+  r->labels_made = 0;  // every label of the last activation here is stale
   return r;
 }
 
@@ -135,7 +149,7 @@ arg_slots& activation_args() { return actvmtx[static_cast<size_t>(actvdepth)]->a
 
 body_read expand_next_line() {
   actv& r = *actvmtx[static_cast<size_t>(actvdepth)];
-  if (!r.body) r.body = &body_form_of(*r.def, r.arg.given());
+  if (!r.body) r.body = &body_form_of(*r.def, r.arg.given);
   const body_form& form = *r.body;
   if (r.next_line < form.line_end.size()) {
     const uint32_t k = r.next_line++;
@@ -153,7 +167,8 @@ char* expand_line(char* line) {
   line_form.line_end.clear();
   line_form.text.clear();
   line_form.first_byte.clear();
-  lay_out_line(line, r.def->parm, r.def->local, r.arg.given(), line_form);
+  lay_out_line(line, r.def->parm, r.def->local, r.arg.given, line_form);
+  pad_form(line_form);
   put_line(r, line_form, 0);
   return expbuf;
 }

@@ -24,6 +24,7 @@ struct actv {
   uint32_t next_line = 0;           // the body line read next
   arg_slots arg;                    // the invocation's arguments, by position
   name_slots label;                 // the label generated for each local name, once used
+  uint8_t labels_made = 0;          // bit i set: label slot i holds this activation's label
 };
 
 // What expand_next_line found in the running body: a line to deliver; a
@@ -44,7 +45,10 @@ extern std::string labelctr;
 // than the statement buffer, so that the reader still sees a longer
 // expansion as too long and cuts it.
 constexpr int EXPBUF_CHARS = LINE_BUFFER_SIZE;
-extern char expbuf[EXPBUF_CHARS + 1];
+// Pieces are copied in blocks of this many bytes, which may run past the
+// expansion's end by less than a block: expbuf has that much room behind it.
+constexpr int EXPBUF_BLOCK = 16;
+extern char expbuf[EXPBUF_CHARS + EXPBUF_BLOCK];
 
 // Starts an activation of `defnptr`: 0 when fetch reads its body next, 1
 // when it failed (actvdepth unchanged). A 25th nested level is fatal.
