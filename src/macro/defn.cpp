@@ -85,7 +85,13 @@ void index_name(int32_t index) {
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // A macro name is a letter, then letters, digits and ".".
-bool is_defn_name_char(char c) { return is_letter(c) || (c >= '0' && c <= '9') || c == '.'; }
+constexpr std::array<bool, 256> defn_name_chars = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.';
+  return t;
+}();
+bool is_defn_name_char(char c) { return defn_name_chars[static_cast<unsigned char>(c)]; }
 
 // White space of the list syntax.
 bool is_white(char c) {
@@ -138,38 +144,44 @@ constexpr std::array<bool, 256> item_ends = [] {
 
 bool ends_item(char c) { return item_ends[static_cast<unsigned char>(c)]; }
 
-// The items of the comma list at `p`, as views of its text: items in ' or "
+// The items of the comma list at `p`, by place in its text: items in ' or "
 // quotes may hold blanks and commas; an unquoted item keeps 14 characters
 // and a longer one ends the list; a blank after a comma ends it too.
 struct list_items {
-  std::array<std::string_view, MACRO_SLOTS> item{};
   const char* begin = nullptr;  // the list's first character
-  const char* end = nullptr;    // where the list ends: every item lies before
+  size_t size = 0;              // where the list ends: every item lies before
+  std::array<uint32_t, MACRO_SLOTS> off{};  // where each item begins, from begin
+  std::array<uint32_t, MACRO_SLOTS> len{};  // its length; 0 for an empty slot
+  unsigned given = 0;                       // bit i set: item i is not empty
 };
 list_items split_list(const char* p) {
   list_items items;
   p = skip_blanks(p);
   items.begin = p;
-  for (std::string_view& item : items.item) {
+  for (int i = 0; i < MACRO_SLOTS; ++i) {
     const char c = *p;
     if (c == '\0' || is_white(c)) break;
+    const char* start = p;
     if (c == '\'' || c == '"') {
-      const char* start = ++p;
+      ++start;
+      ++p;
       while (*p && *p != c) ++p;
-      item = std::string_view(start, static_cast<size_t>(p - start));
-      if (*p) ++p;  // the closing quote
     } else {
       // A run longer than 14 characters is cut, and what follows the cut is
       // no comma, so the list ends there.
-      const char* start = p;
       const char* cut = p + MACRO_ITEM_CHARS;
       while (!ends_item(*p) && p < cut) ++p;
-      item = std::string_view(start, static_cast<size_t>(p - start));
+    }
+    items.off[i] = static_cast<uint32_t>(start - items.begin);
+    items.len[i] = static_cast<uint32_t>(p - start);
+    if (p != start) items.given |= 1u << i;
+    if (c == '\'' || c == '"') {
+      if (*p) ++p;  // the closing quote
     }
     if (*p != ',') break;
     ++p;
   }
-  items.end = p;
+  items.size = static_cast<size_t>(p - items.begin);
   return items;
 }
 
@@ -326,23 +338,25 @@ defn* find_defn(const char* p) {
 
 void parse_list(name_slots& slots, const char* p) {
   const list_items items = split_list(p);
-  for (int i = 0; i < MACRO_SLOTS; ++i) slots[i].assign(items.item[i]);
+  for (int i = 0; i < MACRO_SLOTS; ++i) slots[i].assign(items.begin + items.off[i], items.len[i]);
 }
 
 void parse_list(arg_slots& slots, const char* p) {
-  const list_items items = split_list(p);
-  const size_t size = std::min(static_cast<size_t>(items.end - items.begin), arg_slots::TEXT_CHARS);
-  std::memcpy(slots.text, items.begin, size);
-  std::memset(slots.text + size, 0, COPY_PADDING);
-  unsigned given = 0;
-  for (int i = 0; i < MACRO_SLOTS; ++i) {
-    const std::string_view item = items.item[i];
-    const size_t off = item.empty() ? 0 : std::min(static_cast<size_t>(item.data() - items.begin), size);
-    slots.off[i] = static_cast<uint8_t>(off);
-    slots.len[i] = static_cast<uint8_t>(std::min(item.size(), size - off));
-    if (slots.len[i] != 0) given |= 1u << i;
+  list_items items = split_list(p);
+  if (items.size > arg_slots::TEXT_CHARS) {
+    // Only a list longer than any invocation line gets here.
+    items.size = arg_slots::TEXT_CHARS;
+    for (int i = 0; i < MACRO_SLOTS; ++i) {
+      items.off[i] = std::min<uint32_t>(items.off[i], arg_slots::TEXT_CHARS);
+      items.len[i] = std::min<uint32_t>(items.len[i], arg_slots::TEXT_CHARS - items.off[i]);
+      if (items.len[i] == 0) items.given &= ~(1u << i);
+    }
   }
-  slots.given = static_cast<uint8_t>(given);
+  std::memcpy(slots.text, items.begin, items.size);
+  std::memset(slots.text + items.size, 0, COPY_PADDING);
+  slots.off = items.off;
+  slots.len = items.len;
+  slots.given = static_cast<uint8_t>(items.given);
 }
 
 void pad_form(body_form& form) { form.text.append(COPY_PADDING, '\0'); }

@@ -40,8 +40,8 @@ constexpr size_t COPY_PADDING = 16;
 struct arg_slots {
   static constexpr size_t TEXT_CHARS = LINE_BUFFER_SIZE;
   char text[TEXT_CHARS + COPY_PADDING] = {};  // the list as written, then NULs
-  std::array<uint8_t, MACRO_SLOTS> off{};     // where each item begins in text
-  std::array<uint8_t, MACRO_SLOTS> len{};     // its length; 0 for an empty slot
+  std::array<uint32_t, MACRO_SLOTS> off{};    // where each item begins in text
+  std::array<uint32_t, MACRO_SLOTS> len{};    // its length; 0 for an empty slot
   uint8_t given = 0;                          // bit i set: argument i is given (not empty)
   std::string_view item(int i) const { return {text + off[i], len[i]}; }
 };
