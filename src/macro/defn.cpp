@@ -388,11 +388,14 @@ void lay_out_line(const char* line, const name_slots& parm, const name_slots& lo
   form.first_byte.push_back(line[0]);
 }
 
-const body_form& body_form_of(const defn& d, uint8_t given) {
-  for (const std::unique_ptr<body_form>& f : d.forms)
-    if (f->given == given) return *f;
-  auto form = std::make_unique<body_form>();
-  form->given = given;
+namespace {
+
+// Lays out the body of `d` afresh into `form`, as far as the body file goes.
+void lay_out_body(const defn& d, body_form& form) {
+  const uint8_t given = form.given;
+  form = body_form{};
+  form.given = given;
+  form.laid_out_to = fnmirror.size();
   // The pieces are read as fetch reads a file: the mirror holds only lines
   // that the reader delivered and terminator lines, so no carriage return and
   // no 0x1A is in it.
@@ -401,13 +404,27 @@ const body_form& body_form_of(const defn& d, uint8_t given) {
   char piece[BODY_PIECE_SIZE];
   while (read_line_piece(t, piece, BODY_PIECE_SIZE)) {
     if (piece[0] == 3) {
-      form->terminated = true;
+      form.terminated = true;
       break;
     }
-    lay_out_line(piece, d.parm, d.local, given, *form);
+    lay_out_line(piece, d.parm, d.local, given, form);
   }
-  pad_form(*form);
-  d.forms.push_back(std::move(form));
+  pad_form(form);
+}
+
+}  // namespace
+
+const body_form& body_form_of(const defn& d, uint8_t given) {
+  for (const std::unique_ptr<body_form>& f : d.forms) {
+    if (f->given != given) continue;
+    // Redone in place: the file grows only while no body runs, so no running
+    // activation holds a form that is out of date.
+    if (!f->terminated && f->laid_out_to != fnmirror.size()) lay_out_body(d, *f);
+    return *f;
+  }
+  d.forms.push_back(std::make_unique<body_form>());
+  d.forms.back()->given = given;
+  lay_out_body(d, *d.forms.back());
   return *d.forms.back();
 }
 

@@ -67,6 +67,7 @@ struct body_form {
   std::string text;                // the literal pieces, then COPY_PADDING NULs
   std::string first_byte;          // the first byte of each line as stored
   bool terminated = false;         // the body ends in its terminator line
+  size_t laid_out_to = 0;          // the size of the body file when laid out
 };
 
 // One definition; records never move, since activations point at them, and
@@ -104,7 +105,10 @@ bool close_fnfile();
 int32_t fnxposn();
 
 // The body of completed definition `d` laid out for the arguments given
-// (bit i set: argument i not empty), from its bytes in the body file.
+// (bit i set: argument i not empty), from its bytes in the body file. A body
+// whose terminator was joined to a last line without newline runs on into
+// whatever the file holds behind it, so its layout is redone once the file
+// has grown.
 const body_form& body_form_of(const defn& d, uint8_t given);
 
 // Appends `line`, laid out for `parm`, `local` and the pattern `given`, to
