@@ -23,63 +23,43 @@ std::string fnmirror;
 
 namespace {
 
-// The first completed definition of each name, so that an invocation is
-// looked up by its name's leading parts instead of by a walk of the table:
-// open addressing on an FNV-1a hash, which is built up one character at a
-// time while the leading part of the invocation's word grows.
-struct name_entry {
-  int32_t index = -1;  // into defntab; -1: a free entry
-  uint32_t hash = 0;
-  std::string_view name;  // the definition's name, which never moves
+// The names of the completed definitions as a trie, so that an invocation's
+// word is looked up in one walk along its characters: every leading part of
+// the word that is a name is met on the way. Entry 0 is the root (the empty
+// name); children are chained, the newest first.
+struct name_node {
+  char c = 0;               // the last character of the name this node spells
+  int32_t first_defn = -1;  // the first definition of that name, or -1
+  int32_t child = -1;       // the first child, or -1
+  int32_t sibling = -1;     // the next child of the same parent, or -1
 };
-std::vector<name_entry> name_table;  // a power of two long, at most half full
-size_t names_used = 0;
-// Bit n set: some name is n characters long (bit 63: 63 or more), so that
-// only leading parts of such lengths are looked up.
-uint64_t name_lengths = 0;
-// The longest name in the table: no longer leading part can match.
-size_t longest_name = 0;
+std::vector<name_node> name_trie;
 
-constexpr uint32_t FNV_START = 2166136261u;
-uint32_t fnv_step(uint32_t h, char c) { return (h ^ static_cast<unsigned char>(c)) * 16777619u; }
-
-uint64_t length_bit(size_t len) { return uint64_t{1} << std::min<size_t>(len, 63); }
-
-// Names are short: a plain loop beats a call of memcmp.
-bool same_text(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
-// The entry of the name `text` with hash `h`: its own, or the free one where
-// it would go.
-name_entry& name_slot(std::string_view text, uint32_t h) {
-  const size_t mask = name_table.size() - 1;
-  for (size_t i = h & mask;; i = (i + 1) & mask) {
-    name_entry& e = name_table[i];
-    if (e.index < 0 || (e.hash == h && same_text(e.name, text))) return e;
-  }
+// The child of `node` for character `c`, or -1.
+int32_t child_of(int32_t node, char c) {
+  int32_t k = name_trie[static_cast<size_t>(node)].child;
+  while (k >= 0 && name_trie[static_cast<size_t>(k)].c != c) k = name_trie[static_cast<size_t>(k)].sibling;
+  return k;
 }
 
 // Enters definition `index` under its name, unless an earlier one has it.
 void index_name(int32_t index) {
-  if ((names_used + 1) * 2 > name_table.size()) {
-    std::vector<name_entry> old(std::max<size_t>(16, name_table.size() * 2));
-    old.swap(name_table);
-    for (const name_entry& e : old)
-      if (e.index >= 0) name_slot(e.name, e.hash) = e;
+  if (name_trie.empty()) name_trie.emplace_back();
+  int32_t node = 0;
+  for (const char c : defntab[static_cast<size_t>(index)].name) {
+    int32_t next = child_of(node, c);
+    if (next < 0) {
+      next = static_cast<int32_t>(name_trie.size());
+      name_node fresh;
+      fresh.c = c;
+      fresh.sibling = name_trie[static_cast<size_t>(node)].child;
+      name_trie.push_back(fresh);
+      name_trie[static_cast<size_t>(node)].child = next;
+    }
+    node = next;
   }
-  const std::string& name = defntab[static_cast<size_t>(index)].name;
-  uint32_t h = FNV_START;
-  for (const char c : name) h = fnv_step(h, c);
-  name_entry& e = name_slot(name, h);
-  if (e.index >= 0) return;
-  e = {index, h, name};
-  ++names_used;
-  name_lengths |= length_bit(name.size());
-  longest_name = std::max(longest_name, name.size());
+  name_node& n = name_trie[static_cast<size_t>(node)];
+  if (n.first_defn < 0) n.first_defn = index;
 }
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -324,14 +304,12 @@ defn* add_defn() {
 }
 
 defn* find_defn(const char* p) {
-  if (names_used == 0) return nullptr;
+  if (name_trie.empty()) return nullptr;
+  // Names hold only name characters, never a NUL: the walk ends by itself.
   int32_t best = -1;
-  uint32_t h = FNV_START;
-  for (size_t len = 1; len <= longest_name && is_defn_name_char(p[len - 1]); ++len) {
-    h = fnv_step(h, p[len - 1]);
-    if (!(name_lengths & length_bit(len))) continue;
-    const name_entry& e = name_slot(std::string_view(p, len), h);
-    if (e.index >= 0 && (best < 0 || e.index < best)) best = e.index;
+  for (int32_t node = child_of(0, *p); node >= 0; node = child_of(node, *++p)) {
+    const int32_t d = name_trie[static_cast<size_t>(node)].first_defn;
+    if (d >= 0 && (best < 0 || d < best)) best = d;
   }
   return best < 0 ? nullptr : &defntab[static_cast<size_t>(best)];
 }
@@ -429,10 +407,7 @@ const body_form& body_form_of(const defn& d, uint8_t given) {
 }
 
 void defn_reset() {
-  name_table.clear();
-  names_used = 0;
-  name_lengths = 0;
-  longest_name = 0;
+  name_trie.clear();
   defntab.clear();
   ndefn = 0;
   defining = 0;
