@@ -44,7 +44,9 @@ void put_padded(const char* text, size_t n) {
   const size_t room = static_cast<size_t>(EXPBUF_CHARS) - exp_len;
   if (n > room) n = room;
   char* to = expbuf + exp_len;
-  for (size_t i = 0; i < n; i += EXPBUF_BLOCK) std::memcpy(to + i, text + i, EXPBUF_BLOCK);
+  // The first block goes even when nothing fits any more: expbuf has room.
+  std::memcpy(to, text, EXPBUF_BLOCK);
+  for (size_t i = EXPBUF_BLOCK; i < n; i += EXPBUF_BLOCK) std::memcpy(to + i, text + i, EXPBUF_BLOCK);
   exp_len += n;
 }
 

@@ -78,9 +78,9 @@ void abandon_activations();
 arg_slots& activation_args();
 
 // Puts the running body's next line, expanded, into expbuf: body_read::line;
-// passes over a line that is not delivered. At the body's terminator line
-// gives body_read::end, and body_read::missing when the body file ends
-// before it; neither moves on.
+// moves past a line that is not delivered: body_read::not_delivered. At the
+// body's terminator line gives body_read::end, and body_read::missing when
+// the body file ends before it; neither moves on.
 body_read expand_next_line();
 
 // The line itself while no body runs, else its expansion (in expbuf), as
