@@ -337,13 +337,13 @@ void parse_list(arg_slots& slots, const char* p) {
   slots.given = static_cast<uint8_t>(items.given);
 }
 
-void pad_form(body_form& form) { form.text.append(COPY_PADDING, '\0'); }
-
 void lay_out_line(const char* line, const name_slots& parm, const name_slots& local,
                   uint8_t given, body_form& form) {
   first_bytes starts;
   starts.add(parm);
   starts.add(local);
+  // The padding stays behind the last piece as the text grows.
+  if (!form.text.empty()) form.text.resize(form.text.size() - COPY_PADDING);
   const size_t line_begin = form.segs.size();
   const char* p = line;
   const char* copied = p;  // the bytes from here to p are not yet laid out
@@ -362,48 +362,37 @@ void lay_out_line(const char* line, const name_slots& parm, const name_slots& lo
     }
   }
   add_text(form, line_begin, copied, p);
+  form.text.append(COPY_PADDING, '\0');
   form.line_end.push_back(static_cast<uint32_t>(form.segs.size()));
   form.first_byte.push_back(line[0]);
 }
 
-namespace {
-
-// Lays out the body of `d` afresh into `form`, as far as the body file goes.
-void lay_out_body(const defn& d, body_form& form) {
-  const uint8_t given = form.given;
-  form = body_form{};
-  form.given = given;
-  form.laid_out_to = fnmirror.size();
-  // The pieces are read as fetch reads a file: the mirror holds only lines
-  // that the reader delivered and terminator lines, so no carriage return and
-  // no 0x1A is in it.
-  const char* data = fnmirror.data();
-  text_cursor t = plain_text_cursor(data + d.bodypos, data + fnmirror.size());
-  char piece[BODY_PIECE_SIZE];
-  while (read_line_piece(t, piece, BODY_PIECE_SIZE)) {
-    if (piece[0] == 3) {
-      form.terminated = true;
-      break;
-    }
-    lay_out_line(piece, d.parm, d.local, given, form);
-  }
-  pad_form(form);
+body_form& body_form_of(const defn& d, uint8_t given) {
+  for (const std::unique_ptr<body_form>& f : d.forms)
+    if (f->given == given) return *f;
+  auto form = std::make_unique<body_form>();
+  form->given = given;
+  form->next_piece = static_cast<size_t>(d.bodypos);
+  d.forms.push_back(std::move(form));
+  return *d.forms.back();
 }
 
-}  // namespace
-
-const body_form& body_form_of(const defn& d, uint8_t given) {
-  for (const std::unique_ptr<body_form>& f : d.forms) {
-    if (f->given != given) continue;
-    // Redone in place: the file grows only while no body runs, so no running
-    // activation holds a form that is out of date.
-    if (!f->terminated && f->laid_out_to != fnmirror.size()) lay_out_body(d, *f);
-    return *f;
+bool extend_body_form(const defn& d, body_form& form) {
+  if (form.terminated) return false;
+  // The mirror holds only lines that the reader delivered and terminator
+  // lines, so no carriage return and no 0x1A is in it. It only grows, and
+  // always by whole lines: a piece read once is read the same way later.
+  const char* data = fnmirror.data();
+  text_cursor t = plain_text_cursor(data + form.next_piece, data + fnmirror.size());
+  char piece[BODY_PIECE_SIZE];
+  if (!read_line_piece(t, piece, BODY_PIECE_SIZE)) return false;
+  form.next_piece = static_cast<size_t>(t.cur - data);
+  if (piece[0] == 3) {
+    form.terminated = true;
+    return false;
   }
-  d.forms.push_back(std::make_unique<body_form>());
-  d.forms.back()->given = given;
-  lay_out_body(d, *d.forms.back());
-  return *d.forms.back();
+  lay_out_line(piece, d.parm, d.local, form.given, form);
+  return true;
 }
 
 void defn_reset() {

@@ -56,18 +56,19 @@ struct body_seg {
   uint32_t off = 0;   // text: where it begins in body_form::text
 };
 
-// A body laid out once for one pattern of given arguments, so that running
-// it is a few copies per line. The pattern matters because a parameter whose
+// A body laid out for one pattern of given arguments, so that running it is
+// a few copies per line. The pattern matters because a parameter whose
 // argument is missing vanishes and the search for names goes on behind it,
-// which can find other names than a put-in argument would leave.
+// which can find other names than a put-in argument would leave. Lines are
+// laid out as runs first reach them, once for all runs with that pattern.
 struct body_form {
   uint8_t given = 0;               // the pattern: bit i set, argument i given
   std::vector<body_seg> segs;      // the pieces of every line, in order
   std::vector<uint32_t> line_end;  // line k is segs[line_end[k-1] .. line_end[k])
-  std::string text;                // the literal pieces, then COPY_PADDING NULs
+  std::string text;                // the literal pieces, then COPY_PADDING NULs (or empty)
   std::string first_byte;          // the first byte of each line as stored
-  bool terminated = false;         // the body ends in its terminator line
-  size_t laid_out_to = 0;          // the size of the body file when laid out
+  size_t next_piece = 0;           // where the body's next line begins in the body file
+  bool terminated = false;         // the body's terminator line has been met
 };
 
 // One definition; records never move, since activations point at them, and
@@ -104,21 +105,21 @@ bool close_fnfile();
 // The end of the body file, where the next body is appended.
 int32_t fnxposn();
 
-// The body of completed definition `d` laid out for the arguments given
-// (bit i set: argument i not empty), from its bytes in the body file. A body
-// whose terminator was joined to a last line without newline runs on into
-// whatever the file holds behind it, so its layout is redone once the file
-// has grown.
-const body_form& body_form_of(const defn& d, uint8_t given);
+// The form of the body of completed definition `d` for the arguments given
+// (bit i set: argument i not empty); a new form has no line laid out yet.
+body_form& body_form_of(const defn& d, uint8_t given);
+
+// Lays out the next line of the body of `d` into `form`, read from the body
+// file as fetch reads a file; false at the body's terminator line, and while
+// the body file ends before it. Such a body (its terminator joined to a last
+// line without newline) reads on into whatever the file later holds behind it.
+bool extend_body_form(const defn& d, body_form& form);
 
 // Appends `line`, laid out for `parm`, `local` and the pattern `given`, to
 // `form` as its next line. The names are looked for as expansion does: at
 // every position, parameters before locals and in slot order.
 void lay_out_line(const char* line, const name_slots& parm, const name_slots& local,
                   uint8_t given, body_form& form);
-
-// Puts the COPY_PADDING bytes behind the literal pieces of a form laid out.
-void pad_form(body_form& form);
 
 // Opens, records or closes a definition, for every line that is no
 // invocation; returns the line unchanged.

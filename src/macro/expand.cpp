@@ -152,14 +152,13 @@ arg_slots& activation_args() { return actvmtx[static_cast<size_t>(actvdepth)]->a
 body_read expand_next_line() {
   actv& r = *actvmtx[static_cast<size_t>(actvdepth)];
   if (!r.body) r.body = &body_form_of(*r.def, r.arg.given);
-  const body_form& form = *r.body;
-  if (r.next_line < form.line_end.size()) {
-    const uint32_t k = r.next_line++;
-    if (form.first_byte[k] == '\xFF') return body_read::not_delivered;
-    put_line(r, form, k);
-    return body_read::line;
-  }
-  return form.terminated ? body_read::end : body_read::missing;
+  body_form& form = *r.body;
+  if (r.next_line == form.line_end.size() && !extend_body_form(*r.def, form))
+    return form.terminated ? body_read::end : body_read::missing;
+  const uint32_t k = r.next_line++;
+  if (form.first_byte[k] == '\xFF') return body_read::not_delivered;
+  put_line(r, form, k);
+  return body_read::line;
 }
 
 char* expand_line(char* line) {
@@ -170,7 +169,6 @@ char* expand_line(char* line) {
   line_form.text.clear();
   line_form.first_byte.clear();
   lay_out_line(line, r.def->parm, r.def->local, r.arg.given, line_form);
-  pad_form(line_form);
   put_line(r, line_form, 0);
   return expbuf;
 }

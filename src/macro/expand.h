@@ -20,7 +20,7 @@ constexpr int ACTV_LEVELS = 24;  // deeper nesting is a fatal error
 // copying its names.
 struct actv {
   const defn* def = nullptr;        // the running definition
-  const body_form* body = nullptr;  // its body laid out for arg, from its first line on
+  body_form* body = nullptr;        // its body laid out for arg, from its first line on
   uint32_t next_line = 0;           // the body line read next
   arg_slots arg;                    // the invocation's arguments, by position
   name_slots label;                 // the label generated for each local name, once used
