@@ -73,11 +73,6 @@ constexpr std::array<bool, 256> defn_name_chars = [] {
 }();
 bool is_defn_name_char(char c) { return defn_name_chars[static_cast<unsigned char>(c)]; }
 
-// White space of the list syntax.
-bool is_white(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 // The first `word` in `line`, or null. Most lines hold no byte of the
 // word's first letter at all, which strchr finds out at once.
 template <size_t N>
@@ -115,7 +110,8 @@ void record_line(const char* line) {
     write_body(line);
 }
 
-// The bytes that end an unquoted list item: the NUL, white space and the comma.
+// The bytes that end an unquoted list item: the NUL, white space (space, tab,
+// newline, carriage return, vertical tab, form feed) and the comma.
 constexpr std::array<bool, 256> item_ends = [] {
   std::array<bool, 256> t{};
   for (const unsigned char c : {'\0', ' ', '\t', '\n', '\r', '\v', '\f', ','}) t[c] = true;
@@ -140,13 +136,14 @@ list_items split_list(const char* p) {
   items.begin = p;
   for (int i = 0; i < MACRO_SLOTS; ++i) {
     const char c = *p;
-    if (c == '\0' || is_white(c)) break;
+    const bool quoted = c == '\'' || c == '"';
     const char* start = p;
-    if (c == '\'' || c == '"') {
+    if (quoted) {
       ++start;
       ++p;
       while (*p && *p != c) ++p;
     } else {
+      if (c != ',' && ends_item(c)) break;  // the end of the text or white space
       // A run longer than 14 characters is cut, and what follows the cut is
       // no comma, so the list ends there.
       const char* cut = p + MACRO_ITEM_CHARS;
@@ -155,9 +152,7 @@ list_items split_list(const char* p) {
     items.off[i] = static_cast<uint32_t>(start - items.begin);
     items.len[i] = static_cast<uint32_t>(p - start);
     if (p != start) items.given |= 1u << i;
-    if (c == '\'' || c == '"') {
-      if (*p) ++p;  // the closing quote
-    }
+    if (quoted && *p) ++p;  // the closing quote
     if (*p != ',') break;
     ++p;
   }
