@@ -75,6 +75,20 @@ static size_t cut_expansion(char* text, size_t len) {
   return LINE_BUFFER_SIZE - 1;
 }
 
+// Copies the expansion `text`, `len` characters and a NUL, to the statement
+// buffer `buf`: in whole blocks, which expbuf always holds, while they fit
+// the statement buffer, else exactly. Bytes behind the NUL are no part of
+// the line; a block may leave others there.
+static void copy_expansion(char* buf, const char* text, size_t len) {
+  static_assert(LINE_BUFFER_SIZE >= EXPBUF_BLOCK);
+  if (len + 1 > LINE_BUFFER_SIZE / EXPBUF_BLOCK * EXPBUF_BLOCK) {
+    std::memcpy(buf, text, len + 1);
+    return;
+  }
+  std::memcpy(buf, text, EXPBUF_BLOCK);
+  for (size_t i = EXPBUF_BLOCK; i <= len; i += EXPBUF_BLOCK) std::memcpy(buf + i, text + i, EXPBUF_BLOCK);
+}
+
 char* getline(char* buf) {
   if (fnfile_pending) {
     fnfile_pending = false;
@@ -93,7 +107,7 @@ char* getline(char* buf) {
   else
     text = scan_defn(text);
 
-  if (expanded) std::memcpy(buf, text, len + 1);
+  if (expanded) copy_expansion(buf, text, len);
   return buf;
 }
 
