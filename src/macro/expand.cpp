@@ -1,5 +1,6 @@
 #include "macro/expand.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -23,58 +24,61 @@ constexpr int MAX_LINE_ERRORS = 2;
 const char* line_errors[MAX_LINE_ERRORS];
 int line_error_count = 0;
 
-// The expansion written so far into expbuf: what passes EXPBUF_CHARS is
+// The length of the expansion in expbuf: what passes EXPBUF_CHARS is
 // dropped, while the line is still scanned to the end so that every local
 // label it uses is generated.
 size_t exp_len = 0;
 
-void put_text(const char* text, size_t n) {
-  const size_t room = static_cast<size_t>(EXPBUF_CHARS) - exp_len;
-  if (n > room) n = room;
-  std::memcpy(expbuf + exp_len, text, n);
-  exp_len += n;
+// Appends `n` bytes of `text` to the expansion of `len` bytes in expbuf, as
+// far as there is room; gives the new length.
+size_t put_text(size_t len, const char* text, size_t n) {
+  n = std::min(n, static_cast<size_t>(EXPBUF_CHARS) - len);
+  std::memcpy(expbuf + len, text, n);
+  return len + n;
 }
-
-void put_text(std::string_view text) { put_text(text.data(), text.size()); }
 
 // The same for a piece whose text can be read for a block past its end
 // (COPY_PADDING): a few fixed-size copies in place of a call of memcpy.
-void put_padded(const char* text, size_t n) {
+size_t put_padded(size_t len, const char* text, size_t n) {
   static_assert(COPY_PADDING >= EXPBUF_BLOCK);
-  const size_t room = static_cast<size_t>(EXPBUF_CHARS) - exp_len;
-  if (n > room) n = room;
-  char* to = expbuf + exp_len;
+  n = std::min(n, static_cast<size_t>(EXPBUF_CHARS) - len);
+  char* to = expbuf + len;
   // The first block goes even when nothing fits any more: expbuf has room.
   std::memcpy(to, text, EXPBUF_BLOCK);
   for (size_t i = EXPBUF_BLOCK; i < n; i += EXPBUF_BLOCK) std::memcpy(to + i, text + i, EXPBUF_BLOCK);
-  exp_len += n;
+  return len + n;
 }
 
 // Expands line k of `form` for the activation `r` into expbuf. Every local
-// label of the line is generated, even one that falls beyond the cut.
+// label of the line is generated, even one that falls beyond the cut. The
+// length and the sources are held in locals: the bytes stored into expbuf
+// could otherwise alias them and force a reload after every copy.
 void put_line(actv& r, const body_form& form, size_t k) {
-  exp_len = 0;
-  const size_t end = form.line_end[k];
-  for (size_t i = k == 0 ? 0 : form.line_end[k - 1]; i < end; ++i) {
-    const body_seg& s = form.segs[i];
-    switch (s.kind) {
+  const body_seg* seg = form.segs.data() + (k == 0 ? 0 : form.line_end[k - 1]);
+  const body_seg* const end = form.segs.data() + form.line_end[k];
+  const char* const text = form.text.data();
+  const arg_slots& arg = r.arg;
+  size_t len = 0;
+  for (; seg < end; ++seg) {
+    switch (seg->kind) {
       case seg_kind::text:
-        put_padded(form.text.data() + s.off, s.len);
+        len = put_padded(len, text + seg->off, seg->len);
         break;
       case seg_kind::arg:
-        put_padded(r.arg.text + r.arg.off[s.slot], r.arg.len[s.slot]);
+        len = put_padded(len, arg.text + arg.off[seg->slot], arg.len[seg->slot]);
         break;
       case seg_kind::local:
-        const unsigned bit = 1u << s.slot;
+        const unsigned bit = 1u << seg->slot;
         if (!(r.labels_made & bit)) {
-          r.label[s.slot] = next_label();
+          r.label[seg->slot] = next_label();
           r.labels_made = static_cast<uint8_t>(r.labels_made | bit);
         }
-        put_text(r.label[s.slot]);
+        len = put_text(len, r.label[seg->slot].data(), r.label[seg->slot].size());
         break;
     }
   }
-  expbuf[exp_len] = '\0';
+  expbuf[len] = '\0';
+  exp_len = len;
 }
 
 // The layout of a line given to expand_line; its capacity is kept.
