@@ -120,20 +120,27 @@ constexpr std::array<bool, 256> item_ends = [] {
 
 bool ends_item(char c) { return item_ends[static_cast<unsigned char>(c)]; }
 
-// The items of the comma list at `p`, by place in its text: items in ' or "
-// quotes may hold blanks and commas; an unquoted item keeps 14 characters
-// and a longer one ends the list; a blank after a comma ends it too.
-struct list_items {
+// Where each item of a list is, counted from the list's first character.
+using item_places = std::array<uint32_t, MACRO_SLOTS>;
+
+// What split_list found besides the places of the items.
+struct list_span {
   const char* begin = nullptr;  // the list's first character
   size_t size = 0;              // where the list ends: every item lies before
-  std::array<uint32_t, MACRO_SLOTS> off{};  // where each item begins, from begin
-  std::array<uint32_t, MACRO_SLOTS> len{};  // its length; 0 for an empty slot
-  unsigned given = 0;                       // bit i set: item i is not empty
+  unsigned given = 0;           // bit i set: item i is not empty
 };
-list_items split_list(const char* p) {
-  list_items items;
+
+// Splits the comma list at `p` into the places `off` and lengths `len` of
+// its items (0 for an empty slot): items in ' or " quotes may hold blanks
+// and commas; an unquoted item keeps 14 characters and a longer one ends the
+// list; a blank after a comma ends it too. The caller's arrays are filled in
+// place, since an invocation's arguments are kept in them.
+list_span split_list(const char* p, item_places& off, item_places& len) {
+  off.fill(0);
+  len.fill(0);
+  list_span span;
   p = skip_blanks(p);
-  items.begin = p;
+  span.begin = p;
   for (int i = 0; i < MACRO_SLOTS; ++i) {
     const char c = *p;
     const bool quoted = c == '\'' || c == '"';
@@ -149,15 +156,15 @@ list_items split_list(const char* p) {
       const char* cut = p + MACRO_ITEM_CHARS;
       while (!ends_item(*p) && p < cut) ++p;
     }
-    items.off[i] = static_cast<uint32_t>(start - items.begin);
-    items.len[i] = static_cast<uint32_t>(p - start);
-    if (p != start) items.given |= 1u << i;
+    off[i] = static_cast<uint32_t>(start - span.begin);
+    len[i] = static_cast<uint32_t>(p - start);
+    if (p != start) span.given |= 1u << i;
     if (quoted && *p) ++p;  // the closing quote
     if (*p != ',') break;
     ++p;
   }
-  items.size = static_cast<size_t>(p - items.begin);
-  return items;
+  span.size = static_cast<size_t>(p - span.begin);
+  return span;
 }
 
 // Names are short: a plain loop beats a call of strncmp. The text's NUL
@@ -310,26 +317,25 @@ defn* find_defn(const char* p) {
 }
 
 void parse_list(name_slots& slots, const char* p) {
-  const list_items items = split_list(p);
-  for (int i = 0; i < MACRO_SLOTS; ++i) slots[i].assign(items.begin + items.off[i], items.len[i]);
+  item_places off, len;
+  const list_span span = split_list(p, off, len);
+  for (int i = 0; i < MACRO_SLOTS; ++i) slots[i].assign(span.begin + off[i], len[i]);
 }
 
 void parse_list(arg_slots& slots, const char* p) {
-  list_items items = split_list(p);
-  if (items.size > arg_slots::TEXT_CHARS) {
+  list_span span = split_list(p, slots.off, slots.len);
+  if (span.size > arg_slots::TEXT_CHARS) {
     // Only a list longer than any invocation line gets here.
-    items.size = arg_slots::TEXT_CHARS;
+    span.size = arg_slots::TEXT_CHARS;
     for (int i = 0; i < MACRO_SLOTS; ++i) {
-      items.off[i] = std::min<uint32_t>(items.off[i], arg_slots::TEXT_CHARS);
-      items.len[i] = std::min<uint32_t>(items.len[i], arg_slots::TEXT_CHARS - items.off[i]);
-      if (items.len[i] == 0) items.given &= ~(1u << i);
+      slots.off[i] = std::min<uint32_t>(slots.off[i], arg_slots::TEXT_CHARS);
+      slots.len[i] = std::min<uint32_t>(slots.len[i], arg_slots::TEXT_CHARS - slots.off[i]);
+      if (slots.len[i] == 0) span.given &= ~(1u << i);
     }
   }
-  std::memcpy(slots.text, items.begin, items.size);
-  std::memset(slots.text + items.size, 0, COPY_PADDING);
-  slots.off = items.off;
-  slots.len = items.len;
-  slots.given = static_cast<uint8_t>(items.given);
+  std::memcpy(slots.text, span.begin, span.size);
+  std::memset(slots.text + span.size, 0, COPY_PADDING);
+  slots.given = static_cast<uint8_t>(span.given);
 }
 
 void lay_out_line(const char* line, const name_slots& parm, const name_slots& local,
