@@ -18,15 +18,38 @@ static bool fnfile_pending = true;
 
 void reader_set_source(std::string_view bytes) { src_file = text_begin(bytes); }
 
+// True if the next source piece is delivered as a line: it is there and its
+// first byte (carriage returns are dropped) is neither 0, 0xFF nor 0x1A, any
+// of which ends the file. Such a piece is read straight into the caller's
+// buffer; any other leaves that buffer untouched.
+static bool source_line_ahead() {
+  if (src_file.ended) return false;
+  const char* p = src_file.cur;
+  while (p < src_file.end && *p == '\r') ++p;
+  if (p == src_file.end) return false;
+  const unsigned char first = static_cast<unsigned char>(*p);
+  return first != 0 && first != 0xFF && first != 0x1A;
+}
+
 char* fetch(char* buf) {
   while (actvdepth > 0) {
-    if (!read_body_line(buf, FNLINE_SIZE)) {
-      sys_error("fetch():  fnfile returned NULL.");
-      abandon_activations();  // so that later files and pass 2 are read again
-      return buf;
+    switch (expand_next_line()) {
+      case body_read::line:
+        return expbuf;
+      case body_read::not_delivered:
+        return nullptr;
+      case body_read::end:
+        end_function();  // a body's terminator line is never delivered
+        break;
+      case body_read::missing:
+        sys_error("fetch():  fnfile returned NULL.");
+        abandon_activations();  // so that later files and pass 2 are read again
+        return nullptr;
     }
-    if (buf[0] != 3) return buf;
-    end_function();  // a body's terminator line is never delivered
+  }
+  if (!source_line_ahead()) {
+    read_line_piece(src_file, fnline, FNLINE_SIZE);
+    return nullptr;
   }
   read_line_piece(src_file, buf, FNLINE_SIZE);
   return buf;
@@ -43,13 +66,27 @@ static void invoke_macro(const char* text) {
 // newline, so that the report and the listing still show one line. It is cut
 // before anything acts on it: an invocation's arguments come from the line as
 // delivered, so a macro that passes its own arguments on cannot grow them
-// from one nesting level to the next.
-static char* cut_expansion(char* text) {
-  if (strnlen(text, LINE_BUFFER_SIZE) < LINE_BUFFER_SIZE) return text;
+// from one nesting level to the next. Gives the length it keeps.
+static size_t cut_expansion(char* text, size_t len) {
+  if (len < LINE_BUFFER_SIZE) return len;
   note_line_error("expanded line too long");
   text[LINE_BUFFER_SIZE - 2] = '\n';
   text[LINE_BUFFER_SIZE - 1] = '\0';
-  return text;
+  return LINE_BUFFER_SIZE - 1;
+}
+
+// Copies the expansion `text`, `len` characters and a NUL, to the statement
+// buffer `buf`: in whole blocks, which expbuf always holds, while they fit
+// the statement buffer, else exactly. Bytes behind the NUL are no part of
+// the line; a block may leave others there.
+static void copy_expansion(char* buf, const char* text, size_t len) {
+  static_assert(LINE_BUFFER_SIZE >= EXPBUF_BLOCK);
+  if (len + 1 > LINE_BUFFER_SIZE / EXPBUF_BLOCK * EXPBUF_BLOCK) {
+    std::memcpy(buf, text, len + 1);
+    return;
+  }
+  std::memcpy(buf, text, EXPBUF_BLOCK);
+  for (size_t i = EXPBUF_BLOCK; i <= len; i += EXPBUF_BLOCK) std::memcpy(buf + i, text + i, EXPBUF_BLOCK);
 }
 
 char* getline(char* buf) {
@@ -58,20 +95,19 @@ char* getline(char* buf) {
     if (open_fnfile() != 0) fatal_error("error upon initial entry to getline()");
   }
   firstpass = pass_number == 1 ? 1 : 0;
-  fetch(fnline);
-  const unsigned char first = static_cast<unsigned char>(fnline[0]);
-  if (first == 0 || first == 0xFF) return nullptr;
-
   // A raw line always fits the statement buffer; only an expansion can be cut.
-  static_assert(FNLINE_SIZE <= LINE_BUFFER_SIZE);
-  char* text = expand_line(fnline);
-  if (text != fnline) text = cut_expansion(text);
+  static_assert(FNLINE_SIZE <= LINE_BUFFER_SIZE && FNLINE_SIZE == BODY_PIECE_SIZE);
+  char* text = fetch(buf);
+  if (!text) return nullptr;
+
+  const bool expanded = text == expbuf;
+  const size_t len = expanded ? cut_expansion(text, expansion_length()) : 0;
   if (text[0] == '!' && !defining)
     invoke_macro(text);
   else
     text = scan_defn(text);
 
-  std::memcpy(buf, text, std::strlen(text) + 1);
+  if (expanded) copy_expansion(buf, text, len);
   return buf;
 }
 

@@ -16,7 +16,9 @@ constexpr int FNLINE_SIZE = 128;
 // The source file that fetch reads while no macro body runs: the bytes that
 // the driver read from it in pass 1, read again from the start in each pass.
 extern text_cursor src_file;
-// The raw line that fetch read last.
+// The source line piece that fetch read last and that getline does not
+// deliver (the end of a file). A delivered line goes straight into the
+// caller's buffer, saving a copy per line.
 extern char fnline[FNLINE_SIZE];
 
 // Makes `bytes` the source text that the next getline calls read.
@@ -27,8 +29,12 @@ void reader_set_source(std::string_view bytes);
 // creates the macro-body file; failing that, the run stops with status 255.
 char* getline(char* buf);
 
-// Reads the next raw line into `buf` from the running macro body, or from the
-// source file while none runs. At the end `buf` holds the empty line.
+// Reads the next line: while a macro runs, its body's next line, already
+// expanded, in expbuf (a body is laid out once per pattern of arguments, so
+// expanding its lines is a few copies); else the next raw line of the source
+// file, into `buf`. Null when the line ends the file (nothing read, or a first
+// byte of 0 or 0xFF; the source piece read then is in fnline), and after the
+// message of a body that runs past the end of the body file.
 char* fetch(char* buf);
 
 // Back to the state of a fresh process.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
 
 #include "base/chars.h"
 #include "base/diag.h"
@@ -24,24 +23,55 @@ std::string fnmirror;
 
 namespace {
 
-// Where the next body line is read in fnmirror.
-int32_t fn_read_pos = 0;
+// The names of the completed definitions as a trie, so that an invocation's
+// word is looked up in one walk along its characters: every leading part of
+// the word that is a name is met on the way. Entry 0 is the root (the empty
+// name); children are chained, the newest first.
+struct name_node {
+  char c = 0;               // the last character of the name this node spells
+  int32_t first_defn = -1;  // the first definition of that name, or -1
+  int32_t child = -1;       // the first child, or -1
+  int32_t sibling = -1;     // the next child of the same parent, or -1
+};
+std::vector<name_node> name_trie;
 
-// The first completed definition of each name, so that an invocation is
-// looked up by its name's leading parts instead of by a walk of the table.
-std::unordered_map<std::string_view, int> first_defn_of;
-// The longest name in first_defn_of: no longer leading part can match.
-size_t longest_name = 0;
+// The child of `node` for character `c`, or -1.
+int32_t child_of(int32_t node, char c) {
+  int32_t k = name_trie[static_cast<size_t>(node)].child;
+  while (k >= 0 && name_trie[static_cast<size_t>(k)].c != c) k = name_trie[static_cast<size_t>(k)].sibling;
+  return k;
+}
+
+// Enters definition `index` under its name, unless an earlier one has it.
+void index_name(int32_t index) {
+  if (name_trie.empty()) name_trie.emplace_back();
+  int32_t node = 0;
+  for (const char c : defntab[static_cast<size_t>(index)].name) {
+    int32_t next = child_of(node, c);
+    if (next < 0) {
+      next = static_cast<int32_t>(name_trie.size());
+      name_node fresh;
+      fresh.c = c;
+      fresh.sibling = name_trie[static_cast<size_t>(node)].child;
+      name_trie.push_back(fresh);
+      name_trie[static_cast<size_t>(node)].child = next;
+    }
+    node = next;
+  }
+  name_node& n = name_trie[static_cast<size_t>(node)];
+  if (n.first_defn < 0) n.first_defn = index;
+}
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // A macro name is a letter, then letters, digits and ".".
-bool is_defn_name_char(char c) { return is_letter(c) || (c >= '0' && c <= '9') || c == '.'; }
-
-// White space of the list syntax.
-bool is_white(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+constexpr std::array<bool, 256> defn_name_chars = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.';
+  return t;
+}();
+bool is_defn_name_char(char c) { return defn_name_chars[static_cast<unsigned char>(c)]; }
 
 // The first `word` in `line`, or null. Most lines hold no byte of the
 // word's first letter at all, which strchr finds out at once.
@@ -80,6 +110,137 @@ void record_line(const char* line) {
     write_body(line);
 }
 
+// The bytes that end an unquoted list item: the NUL, white space (space, tab,
+// newline, carriage return, vertical tab, form feed) and the comma.
+constexpr std::array<bool, 256> item_ends = [] {
+  std::array<bool, 256> t{};
+  for (const unsigned char c : {'\0', ' ', '\t', '\n', '\r', '\v', '\f', ','}) t[c] = true;
+  return t;
+}();
+
+bool ends_item(char c) { return item_ends[static_cast<unsigned char>(c)]; }
+
+// Where each item of a list is, counted from the list's first character.
+using item_places = std::array<uint32_t, MACRO_SLOTS>;
+
+// What split_list found besides the places of the items.
+struct list_span {
+  const char* begin = nullptr;  // the list's first character
+  size_t size = 0;              // where the list ends: every item lies before
+  unsigned given = 0;           // bit i set: item i is not empty
+};
+
+// Splits the comma list at `p` into the places `off` and lengths `len` of
+// its items (0 for an empty slot): items in ' or " quotes may hold blanks
+// and commas; an unquoted item keeps 14 characters and a longer one ends the
+// list; a blank after a comma ends it too. The caller's arrays are filled in
+// place, since an invocation's arguments are kept in them.
+list_span split_list(const char* p, item_places& off, item_places& len) {
+  off.fill(0);
+  len.fill(0);
+  list_span span;
+  p = skip_blanks(p);
+  span.begin = p;
+  for (int i = 0; i < MACRO_SLOTS; ++i) {
+    const char c = *p;
+    const bool quoted = c == '\'' || c == '"';
+    const char* start = p;
+    if (quoted) {
+      ++start;
+      ++p;
+      while (*p && *p != c) ++p;
+    } else {
+      if (c != ',' && ends_item(c)) break;  // the end of the text or white space
+      // A run longer than 14 characters is cut, and what follows the cut is
+      // no comma, so the list ends there.
+      const char* cut = p + MACRO_ITEM_CHARS;
+      while (!ends_item(*p) && p < cut) ++p;
+    }
+    off[i] = static_cast<uint32_t>(start - span.begin);
+    len[i] = static_cast<uint32_t>(p - start);
+    if (p != start) span.given |= 1u << i;
+    if (quoted && *p) ++p;  // the closing quote
+    if (*p != ',') break;
+    ++p;
+  }
+  span.size = static_cast<size_t>(p - span.begin);
+  return span;
+}
+
+// Names are short: a plain loop beats a call of strncmp. The text's NUL
+// differs from any byte of a name, so the loop never reads past the text.
+bool starts_with(const char* text, const std::string& name) {
+  for (const char c : name)
+    if (*text++ != c) return false;
+  return true;
+}
+
+void add_seg(body_form& form, seg_kind kind, int slot) {
+  body_seg s;
+  s.kind = kind;
+  s.slot = static_cast<uint8_t>(slot);
+  form.segs.push_back(s);
+}
+
+// Appends the bytes [from, to) as literal text, joined to a literal piece
+// just before it on the same line (the line's pieces begin at `line_begin`).
+void add_text(body_form& form, size_t line_begin, const char* from, const char* to) {
+  while (from < to) {
+    const bool joins = form.segs.size() > line_begin && form.segs.back().kind == seg_kind::text &&
+                       form.segs.back().len < UINT16_MAX;
+    if (!joins) {
+      add_seg(form, seg_kind::text, 0);
+      form.segs.back().off = static_cast<uint32_t>(form.text.size());
+    }
+    body_seg& s = form.segs.back();
+    const size_t n = std::min(static_cast<size_t>(to - from), static_cast<size_t>(UINT16_MAX - s.len));
+    form.text.append(from, n);
+    s.len = static_cast<uint16_t>(s.len + n);
+    from += n;
+  }
+}
+
+// Parameters first, in slot order: a given argument is put in and the
+// search starts again behind it; a missing one removes the name and the
+// search goes on with the next slot. True if an argument was put in.
+bool lay_out_parameter(const name_slots& parm, uint8_t given, const char*& p, body_form& form) {
+  for (int i = 0; i < MACRO_SLOTS && !parm[i].empty(); ++i) {
+    if (!starts_with(p, parm[i])) continue;
+    p += parm[i].size();
+    if (given & (1u << i)) {
+      add_seg(form, seg_kind::arg, i);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Local names: each is put in as its label.
+bool lay_out_local(const name_slots& local, const char*& p, body_form& form) {
+  for (int i = 0; i < MACRO_SLOTS && !local[i].empty(); ++i) {
+    if (!starts_with(p, local[i])) continue;
+    add_seg(form, seg_kind::local, i);
+    p += local[i].size();
+    return true;
+  }
+  return false;
+}
+
+// The first bytes of some names: at any other byte no name can begin.
+struct first_bytes {
+  uint64_t bits[4] = {};
+  void add(const name_slots& names) {
+    for (int i = 0; i < MACRO_SLOTS && !names[i].empty(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(names[i][0]);
+      bits[c >> 6] |= uint64_t{1} << (c & 63);
+    }
+  }
+  bool has(char ch) const {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    return (bits[c >> 6] >> (c & 63)) & 1;
+  }
+};
+
 }  // namespace
 
 int open_fnfile() {
@@ -95,25 +256,7 @@ int open_fnfile() {
 
 bool close_fnfile() { return close_checked(fnfile, "temp file tztztztz.aux"); }  // no allocation on the way out
 
-int32_t fgetposn() { return fn_read_pos; }
-
 int32_t fnxposn() { return static_cast<int32_t>(fnmirror.size()); }
-
-bool fnseek(int32_t pos) {
-  if (pos < 0 || static_cast<size_t>(pos) > fnmirror.size()) return false;
-  fn_read_pos = pos;
-  return true;
-}
-
-bool read_body_line(char* buf, int size) {
-  const char* data = fnmirror.data();
-  // The mirror holds only lines that the reader delivered and a terminator
-  // byte: no carriage return and no 0x1A is left in it.
-  text_cursor t = plain_text_cursor(data + fn_read_pos, data + fnmirror.size());
-  const bool got = read_line_piece(t, buf, size);
-  fn_read_pos = static_cast<int32_t>(t.cur - data);
-  return got;
-}
 
 char* scan_defn(char* line) {
   const unsigned char first = static_cast<unsigned char>(line[0]);
@@ -153,8 +296,7 @@ void end_defn() {
   defn* d = open_defn();
   if (!d) return;
   write_body("\x03\n");
-  first_defn_of.try_emplace(d->name, ndefn);
-  longest_name = std::max(longest_name, d->name.size());
+  index_name(ndefn);
   ++ndefn;
 }
 
@@ -164,48 +306,103 @@ defn* add_defn() {
 }
 
 defn* find_defn(const char* p) {
-  size_t run = 0;
-  while (run < longest_name && is_defn_name_char(p[run])) ++run;
-  int best = -1;
-  for (size_t len = 1; len <= run; ++len) {
-    const auto it = first_defn_of.find(std::string_view(p, len));
-    if (it != first_defn_of.end() && (best < 0 || it->second < best)) best = it->second;
+  if (name_trie.empty()) return nullptr;
+  // Names hold only name characters, never a NUL: the walk ends by itself.
+  int32_t best = -1;
+  for (int32_t node = child_of(0, *p); node >= 0; node = child_of(node, *++p)) {
+    const int32_t d = name_trie[static_cast<size_t>(node)].first_defn;
+    if (d >= 0 && (best < 0 || d < best)) best = d;
   }
   return best < 0 ? nullptr : &defntab[static_cast<size_t>(best)];
 }
 
 void parse_list(name_slots& slots, const char* p) {
-  for (std::string& s : slots) s.clear();
-  p = skip_blanks(p);
-  for (std::string& slot : slots) {
-    const char c = *p;
-    if (c == '\0' || is_white(c)) return;
-    if (c == '\'' || c == '"') {
-      const char* start = ++p;
-      while (*p && *p != c) ++p;
-      slot.assign(start, static_cast<size_t>(p - start));
-      if (*p) ++p;  // the closing quote
-    } else {
-      // A run longer than 14 characters is cut, and what follows the cut is
-      // no comma, so the list ends there.
-      const char* start = p;
-      while (*p && !is_white(*p) && *p != ',' && p - start < MACRO_ITEM_CHARS) ++p;
-      slot.assign(start, static_cast<size_t>(p - start));
+  item_places off, len;
+  const list_span span = split_list(p, off, len);
+  for (int i = 0; i < MACRO_SLOTS; ++i) slots[i].assign(span.begin + off[i], len[i]);
+}
+
+void parse_list(arg_slots& slots, const char* p) {
+  list_span span = split_list(p, slots.off, slots.len);
+  if (span.size > arg_slots::TEXT_CHARS) {
+    // Only a list longer than any invocation line gets here.
+    span.size = arg_slots::TEXT_CHARS;
+    for (int i = 0; i < MACRO_SLOTS; ++i) {
+      slots.off[i] = std::min<uint32_t>(slots.off[i], arg_slots::TEXT_CHARS);
+      slots.len[i] = std::min<uint32_t>(slots.len[i], arg_slots::TEXT_CHARS - slots.off[i]);
+      if (slots.len[i] == 0) span.given &= ~(1u << i);
     }
-    if (*p != ',') return;
-    ++p;
   }
+  std::memcpy(slots.text, span.begin, span.size);
+  std::memset(slots.text + span.size, 0, COPY_PADDING);
+  slots.given = static_cast<uint8_t>(span.given);
+}
+
+void lay_out_line(const char* line, const name_slots& parm, const name_slots& local,
+                  uint8_t given, body_form& form) {
+  first_bytes starts;
+  starts.add(parm);
+  starts.add(local);
+  // The padding stays behind the last piece as the text grows.
+  if (!form.text.empty()) form.text.resize(form.text.size() - COPY_PADDING);
+  const size_t line_begin = form.segs.size();
+  const char* p = line;
+  const char* copied = p;  // the bytes from here to p are not yet laid out
+  while (true) {
+    if (starts.has(*p)) {
+      add_text(form, line_begin, copied, p);
+      const bool put = lay_out_parameter(parm, given, p, form) || lay_out_local(local, p, form);
+      copied = p;
+      if (put) continue;
+    }
+    if (*p == '\0') break;
+    if (*p == ' ' || *p == '\t') {
+      while (*p == ' ' || *p == '\t') ++p;
+    } else {
+      ++p;
+    }
+  }
+  add_text(form, line_begin, copied, p);
+  form.text.append(COPY_PADDING, '\0');
+  form.line_end.push_back(static_cast<uint32_t>(form.segs.size()));
+  form.first_byte.push_back(line[0]);
+}
+
+body_form& body_form_of(const defn& d, uint8_t given) {
+  for (const std::unique_ptr<body_form>& f : d.forms)
+    if (f->given == given) return *f;
+  auto form = std::make_unique<body_form>();
+  form->given = given;
+  form->next_piece = static_cast<size_t>(d.bodypos);
+  d.forms.push_back(std::move(form));
+  return *d.forms.back();
+}
+
+bool extend_body_form(const defn& d, body_form& form) {
+  if (form.terminated) return false;
+  // The mirror holds only lines that the reader delivered and terminator
+  // lines, so no carriage return and no 0x1A is in it. It only grows, and
+  // always by whole lines: a piece read once is read the same way later.
+  const char* data = fnmirror.data();
+  text_cursor t = plain_text_cursor(data + form.next_piece, data + fnmirror.size());
+  char piece[BODY_PIECE_SIZE];
+  if (!read_line_piece(t, piece, BODY_PIECE_SIZE)) return false;
+  form.next_piece = static_cast<size_t>(t.cur - data);
+  if (piece[0] == 3) {
+    form.terminated = true;
+    return false;
+  }
+  lay_out_line(piece, d.parm, d.local, form.given, form);
+  return true;
 }
 
 void defn_reset() {
-  first_defn_of.clear();
-  longest_name = 0;
+  name_trie.clear();
   defntab.clear();
   ndefn = 0;
   defining = 0;
   fnfile = nullptr;
   fnmirror.clear();
-  fn_read_pos = 0;
 }
 
 }  // namespace talpo

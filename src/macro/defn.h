@@ -13,23 +13,74 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/state.h"
 
 namespace talpo {
 
 constexpr int MACRO_SLOTS = 7;        // parameters, locals or arguments per list
 constexpr int MACRO_ITEM_CHARS = 14;  // an unquoted list item keeps at most this many
+constexpr int BODY_PIECE_SIZE = 128;  // a body is read back in lines of 127 characters and a NUL
 
 // The items of one comma list; an empty slot holds the empty text. Quoted
 // items are kept whole.
 using name_slots = std::array<std::string, MACRO_SLOTS>;
 
-// One definition; records never move, since activations point at them.
+// Bytes of padding behind the texts that expansion copies from (an argument
+// list, the literal pieces of a body form), so that it can copy in blocks.
+constexpr size_t COPY_PADDING = 16;
+
+// The items of an invocation's argument list, as pieces of one copy of the
+// list's text in a fixed buffer: no string per item. An invocation line is at
+// most one statement buffer long, and so is its list.
+struct arg_slots {
+  static constexpr size_t TEXT_CHARS = LINE_BUFFER_SIZE;
+  char text[TEXT_CHARS + COPY_PADDING] = {};  // the list as written, then NULs
+  std::array<uint32_t, MACRO_SLOTS> off{};    // where each item begins in text
+  std::array<uint32_t, MACRO_SLOTS> len{};    // its length; 0 for an empty slot
+  uint8_t given = 0;                          // bit i set: argument i is given (not empty)
+  std::string_view item(int i) const { return {text + off[i], len[i]}; }
+};
+
+// One piece of a laid-out body line: literal text, or the place of an
+// argument or of a local label.
+enum class seg_kind : uint8_t { text, arg, local };
+struct body_seg {
+  seg_kind kind = seg_kind::text;
+  uint8_t slot = 0;   // the argument or local slot
+  uint16_t len = 0;   // text: its length
+  uint32_t off = 0;   // text: where it begins in body_form::text
+};
+
+// A body laid out for one pattern of given arguments, so that running it is
+// a few copies per line. The pattern matters because a parameter whose
+// argument is missing vanishes and the search for names goes on behind it,
+// which can find other names than a put-in argument would leave. Lines are
+// laid out as runs first reach them, once for all runs with that pattern.
+struct body_form {
+  uint8_t given = 0;               // the pattern: bit i set, argument i given
+  std::vector<body_seg> segs;      // the pieces of every line, in order
+  std::vector<uint32_t> line_end;  // line k is segs[line_end[k-1] .. line_end[k])
+  std::string text;                // the literal pieces, then COPY_PADDING NULs (or empty)
+  std::string first_byte;          // the first byte of each line as stored
+  size_t next_piece = 0;           // where the body's next line begins in the body file
+  bool terminated = false;         // the body's terminator line has been met
+};
+
+// One definition; records never move, since activations point at them, and
+// never change once completed: their body forms are laid out on demand.
 struct defn {
   std::string name;     // the macro's name, kept whole
   int32_t bodypos = 0;  // offset of the first body line (or of the terminator)
   name_slots parm;      // parameter names, in the order written
   name_slots local;     // the names of the last LOCAL line
+  // The forms laid out so far, one per pattern met; a cache of what the
+  // fixed fields and body bytes give, hence mutable.
+  mutable std::vector<std::unique_ptr<body_form>> forms;
 };
 
 // Every definition in the order opened; the one at entry ndefn, if any, is open.
@@ -51,19 +102,24 @@ int open_fnfile();
 // Closes the macro-body file; false, after a message, if a write to it had failed.
 bool close_fnfile();
 
-// The read position in the body file: where the next body line is read.
-int32_t fgetposn();
-
 // The end of the body file, where the next body is appended.
 int32_t fnxposn();
 
-// Moves the read position to `pos`; false, leaving it unchanged, if `pos`
-// lies outside the file.
-bool fnseek(int32_t pos);
+// The form of the body of completed definition `d` for the arguments given
+// (bit i set: argument i not empty); a new form has no line laid out yet.
+body_form& body_form_of(const defn& d, uint8_t given);
 
-// Reads the body line piece at the read position into `buf` (at most size-1
-// characters, up to and including a newline); false when nothing was read.
-bool read_body_line(char* buf, int size);
+// Lays out the next line of the body of `d` into `form`, read from the body
+// file as fetch reads a file; false at the body's terminator line, and while
+// the body file ends before it. Such a body (its terminator joined to a last
+// line without newline) reads on into whatever the file later holds behind it.
+bool extend_body_form(const defn& d, body_form& form);
+
+// Appends `line`, laid out for `parm`, `local` and the pattern `given`, to
+// `form` as its next line. The names are looked for as expansion does: at
+// every position, parameters before locals and in slot order.
+void lay_out_line(const char* line, const name_slots& parm, const name_slots& local,
+                  uint8_t given, body_form& form);
 
 // Opens, records or closes a definition, for every line that is no
 // invocation; returns the line unchanged.
@@ -85,6 +141,9 @@ defn* find_defn(const char* p);
 // hold blanks and commas; an unquoted item keeps 14 characters and a longer
 // one ends the list; a blank after a comma ends it too.
 void parse_list(name_slots& slots, const char* p);
+// The same for an invocation's arguments. A list that does not fit
+// arg_slots::TEXT_CHARS keeps what fits.
+void parse_list(arg_slots& slots, const char* p);
 
 // Back to the state of a fresh process (the macro-body file must be closed).
 void defn_reset();

@@ -1,5 +1,6 @@
 #include "macro/expand.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -11,7 +12,7 @@ std::array<std::unique_ptr<actv>, ACTV_LEVELS + 1> actvmtx;
 int actvdepth = 0;
 int actvcount = 0;
 std::string labelctr;
-char expbuf[EXPBUF_CHARS + 1];
+char expbuf[EXPBUF_CHARS + EXPBUF_BLOCK];
 
 namespace {
 
@@ -23,81 +24,65 @@ constexpr int MAX_LINE_ERRORS = 2;
 const char* line_errors[MAX_LINE_ERRORS];
 int line_error_count = 0;
 
-// The expansion written so far into expbuf: what passes EXPBUF_CHARS is
+// The length of the expansion in expbuf: what passes EXPBUF_CHARS is
 // dropped, while the line is still scanned to the end so that every local
 // label it uses is generated.
 size_t exp_len = 0;
 
-void put_text(const char* text, size_t n) {
-  const size_t room = static_cast<size_t>(EXPBUF_CHARS) - exp_len;
-  if (n > room) n = room;
-  std::memcpy(expbuf + exp_len, text, n);
-  exp_len += n;
+// Appends `n` bytes of `text` to the expansion of `len` bytes in expbuf, as
+// far as there is room; gives the new length.
+size_t put_text(size_t len, const char* text, size_t n) {
+  n = std::min(n, static_cast<size_t>(EXPBUF_CHARS) - len);
+  std::memcpy(expbuf + len, text, n);
+  return len + n;
 }
 
-void put_text(const std::string& text) { put_text(text.data(), text.size()); }
-
-// The first bytes of the names of one activation: at any other byte no
-// name can begin, so the line is copied on without a search.
-struct first_bytes {
-  uint64_t bits[4] = {};
-  void add(const std::string& name) {
-    const unsigned char c = static_cast<unsigned char>(name[0]);
-    bits[c >> 6] |= uint64_t{1} << (c & 63);
-  }
-  bool has(char ch) const {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    return (bits[c >> 6] >> (c & 63)) & 1;
-  }
-};
-
-first_bytes name_starts(const actv& r) {
-  first_bytes f;
-  for (int i = 0; i < MACRO_SLOTS && !r.parm[i].empty(); ++i) f.add(r.parm[i]);
-  for (int i = 0; i < MACRO_SLOTS && !r.local[i].empty(); ++i) f.add(r.local[i]);
-  return f;
+// The same for a piece whose text can be read for a block past its end
+// (COPY_PADDING): a few fixed-size copies in place of a call of memcpy.
+size_t put_padded(size_t len, const char* text, size_t n) {
+  static_assert(COPY_PADDING >= EXPBUF_BLOCK);
+  n = std::min(n, static_cast<size_t>(EXPBUF_CHARS) - len);
+  char* to = expbuf + len;
+  // The first block goes even when nothing fits any more: expbuf has room.
+  std::memcpy(to, text, EXPBUF_BLOCK);
+  for (size_t i = EXPBUF_BLOCK; i < n; i += EXPBUF_BLOCK) std::memcpy(to + i, text + i, EXPBUF_BLOCK);
+  return len + n;
 }
 
-// Names are short: a plain loop beats a call of strncmp. The text's NUL
-// differs from any byte of a name, so the loop never reads past the text.
-bool starts_with(const char* text, const std::string& name) {
-  for (const char c : name)
-    if (*text++ != c) return false;
-  return true;
-}
-
-// Parameters first, in slot order: a given argument is put in and the
-// search starts again behind it; a missing one removes the name and the
-// search goes on with the next slot. Returns true if anything was put in.
-bool put_parameter(const actv& r, const char*& p) {
-  for (int i = 0; i < MACRO_SLOTS && !r.parm[i].empty(); ++i) {
-    if (!starts_with(p, r.parm[i])) continue;
-    p += r.parm[i].size();
-    if (!r.arg[i].empty()) {
-      put_text(r.arg[i]);
-      return true;
+// Expands line k of `form` for the activation `r` into expbuf. Every local
+// label of the line is generated, even one that falls beyond the cut. The
+// length and the sources are held in locals: the bytes stored into expbuf
+// could otherwise alias them and force a reload after every copy.
+void put_line(actv& r, const body_form& form, size_t k) {
+  const body_seg* seg = form.segs.data() + (k == 0 ? 0 : form.line_end[k - 1]);
+  const body_seg* const end = form.segs.data() + form.line_end[k];
+  const char* const text = form.text.data();
+  const arg_slots& arg = r.arg;
+  size_t len = 0;
+  for (; seg < end; ++seg) {
+    switch (seg->kind) {
+      case seg_kind::text:
+        len = put_padded(len, text + seg->off, seg->len);
+        break;
+      case seg_kind::arg:
+        len = put_padded(len, arg.text + arg.off[seg->slot], arg.len[seg->slot]);
+        break;
+      case seg_kind::local:
+        const unsigned bit = 1u << seg->slot;
+        if (!(r.labels_made & bit)) {
+          r.label[seg->slot] = next_label();
+          r.labels_made = static_cast<uint8_t>(r.labels_made | bit);
+        }
+        len = put_text(len, r.label[seg->slot].data(), r.label[seg->slot].size());
+        break;
     }
   }
-  return false;
+  expbuf[len] = '\0';
+  exp_len = len;
 }
 
-// Local names: each gets its label at its first use in the activation.
-bool put_local(actv& r, const char*& p) {
-  for (int i = 0; i < MACRO_SLOTS && !r.local[i].empty(); ++i) {
-    if (!starts_with(p, r.local[i])) continue;
-    if (r.label[i].empty()) r.label[i] = next_label();
-    put_text(r.label[i]);
-    p += r.local[i].size();
-    return true;
-  }
-  return false;
-}
-
-// Most slots are empty on both sides, and then nothing needs to be copied.
-void copy_slots(name_slots& to, const name_slots& from) {
-  for (int i = 0; i < MACRO_SLOTS; ++i)
-    if (!to[i].empty() || !from[i].empty()) to[i] = from[i];
-}
+// The layout of a line given to expand_line; its capacity is kept.
+body_form line_form;
 
 }  // namespace
 
@@ -110,7 +95,6 @@ int init_actvfunc(defn* defnptr) {
     activmtx_pending = false;
   }
   if (actvdepth >= ACTV_LEVELS) fatal_error("function nesting too deep");
-  actvmtx[static_cast<size_t>(actvdepth)]->pos = fgetposn();
   ++actvdepth;
   if (!activat(defnptr)) {
     sys_error("init_actvfunc():   activat(defnptr) failed.");
@@ -145,11 +129,10 @@ actv* activat(const defn* defnptr) {
     sys_error("--activat():  pointer has disappeared!");
     return nullptr;
   }
-  r->name = defnptr->name;
-  copy_slots(r->parm, defnptr->parm);
-  copy_slots(r->local, defnptr->local);
-  for (std::string& l : r->label) l.clear();
-  r->pos = defnptr->bodypos;
+  r->def = defnptr;
+  r->body = nullptr;  // laid out once the arguments are known
+  r->next_line = 0;
+  r->labels_made = 0;  // every label of the last activation here is stale
   return r;
 }
 
@@ -157,56 +140,44 @@ actv* activat(const defn* defnptr) {
 // allocation ends the run as "Out of memory".
 std::unique_ptr<actv> alloc_actv() { return std::make_unique<actv>(); }
 
-int use_function(int level) {
-  const actv* r = actvmtx[static_cast<size_t>(level)].get();
-  if (!r) return 0;
-  if (!fnseek(r->pos)) sys_error("use_function():  fseek() failed.");
-  return level;
-}
+int use_function(int level) { return actvmtx[static_cast<size_t>(level)] ? level : 0; }
 
 int end_function() {
   if (actvdepth == 0) return 0;
   --actvdepth;
-  if (actvdepth > 0) {
-    if (use_function(actvdepth) != actvdepth) sys_error("use_function() failed.");
-  } else {
-    fnseek(actvmtx[0]->pos);
-  }
+  if (actvdepth > 0 && use_function(actvdepth) != actvdepth) sys_error("use_function() failed.");
   return actvdepth;
 }
 
-void abandon_activations() {
-  actvdepth = 0;
-  if (actvmtx[0]) fnseek(actvmtx[0]->pos);
-}
+void abandon_activations() { actvdepth = 0; }
 
-name_slots& activation_args() { return actvmtx[static_cast<size_t>(actvdepth)]->arg; }
+arg_slots& activation_args() { return actvmtx[static_cast<size_t>(actvdepth)]->arg; }
+
+body_read expand_next_line() {
+  actv& r = *actvmtx[static_cast<size_t>(actvdepth)];
+  if (!r.body) r.body = &body_form_of(*r.def, r.arg.given);
+  body_form& form = *r.body;
+  if (r.next_line == form.line_end.size() && !extend_body_form(*r.def, form))
+    return form.terminated ? body_read::end : body_read::missing;
+  const uint32_t k = r.next_line++;
+  if (form.first_byte[k] == '\xFF') return body_read::not_delivered;
+  put_line(r, form, k);
+  return body_read::line;
+}
 
 char* expand_line(char* line) {
   if (actvdepth == 0) return line;
   actv& r = *actvmtx[static_cast<size_t>(actvdepth)];
-  const first_bytes starts = name_starts(r);
-  exp_len = 0;
-  const char* p = line;
-  const char* copied = p;  // the bytes from here to p are not yet put in
-  while (true) {
-    if (starts.has(*p)) {
-      put_text(copied, static_cast<size_t>(p - copied));
-      const bool put = put_parameter(r, p) || put_local(r, p);
-      copied = p;
-      if (put) continue;
-    }
-    if (*p == '\0') break;
-    if (*p == ' ' || *p == '\t') {
-      while (*p == ' ' || *p == '\t') ++p;
-    } else {
-      ++p;
-    }
-  }
-  put_text(copied, static_cast<size_t>(p - copied));
-  expbuf[exp_len] = '\0';
+  line_form.segs.clear();
+  line_form.line_end.clear();
+  line_form.text.clear();
+  line_form.first_byte.clear();
+  lay_out_line(line, r.def->parm, r.def->local, r.arg.given, line_form);
+  put_line(r, line_form, 0);
   return expbuf;
 }
+
+size_t expansion_length() { return exp_len; }
 
 void init_labelctr() {
   labelctr = "??0000";

@@ -15,18 +15,25 @@ namespace talpo {
 
 constexpr int ACTV_LEVELS = 24;  // deeper nesting is a fatal error
 
-// The activation of one nesting level, reused by every later activation there.
+// The activation of one nesting level, reused by every later activation
+// there. It refers to its definition, which never changes, instead of
+// copying its names.
 struct actv {
-  std::string name;    // the definition's name
-  int32_t pos = 0;     // where this level's body is read on in fnfile
-  name_slots parm;     // the definition's parameter names
-  name_slots arg;      // the invocation's arguments, by position
-  name_slots local;    // the definition's local names
-  name_slots label;    // the label generated for each local name, once used
+  const defn* def = nullptr;        // the running definition
+  body_form* body = nullptr;        // its body laid out for arg, from its first line on
+  uint32_t next_line = 0;           // the body line read next
+  arg_slots arg;                    // the invocation's arguments, by position
+  name_slots label;                 // the label generated for each local name, once used
+  uint8_t labels_made = 0;          // bit i set: label slot i holds this activation's label
 };
 
-// Entry 0 keeps the fnfile position outside every expansion; entries 1 to
-// 24 are the levels, allocated when first reached.
+// What expand_next_line found in the running body: a line to deliver; a
+// line that is not delivered, since its first byte 0xFF ends the file as in a
+// source; the terminator line; the end of the body file before it.
+enum class body_read { line, not_delivered, end, missing };
+
+// Entry 0 is the base record, allocated by the first invocation of the run;
+// entries 1 to 24 are the levels, allocated when first reached.
 extern std::array<std::unique_ptr<actv>, ACTV_LEVELS + 1> actvmtx;
 // The number of bodies running now; 0 means that the source file is read.
 extern int actvdepth;
@@ -38,7 +45,10 @@ extern std::string labelctr;
 // than the statement buffer, so that the reader still sees a longer
 // expansion as too long and cuts it.
 constexpr int EXPBUF_CHARS = LINE_BUFFER_SIZE;
-extern char expbuf[EXPBUF_CHARS + 1];
+// Pieces are copied in blocks of this many bytes, which may run past the
+// expansion's end by less than a block: expbuf has that much room behind it.
+constexpr int EXPBUF_BLOCK = 16;
+extern char expbuf[EXPBUF_CHARS + EXPBUF_BLOCK];
 
 // Starts an activation of `defnptr`: 0 when fetch reads its body next, 1
 // when it failed (actvdepth unchanged). A 25th nested level is fatal.
@@ -53,8 +63,8 @@ actv* activat(const defn* defnptr);
 // A new record, or null after a message.
 std::unique_ptr<actv> alloc_actv();
 
-// Moves the body read position to the `pos` of `level`; gives the level,
-// or 0 when the level has no record.
+// Makes `level` the one whose body is read on (each record keeps its own
+// place); gives the level, or 0 when the level has no record.
 int use_function(int level);
 
 // Ends the running activation; the level below reads on where it stopped.
@@ -65,10 +75,20 @@ int end_function();
 void abandon_activations();
 
 // The argument slots of the running activation, filled by the reader.
-name_slots& activation_args();
+arg_slots& activation_args();
 
-// The line itself while no body runs, else its expansion (in expbuf).
+// Puts the running body's next line, expanded, into expbuf: body_read::line;
+// moves past a line that is not delivered: body_read::not_delivered. At the
+// body's terminator line gives body_read::end, and body_read::missing when
+// the body file ends before it; neither moves on.
+body_read expand_next_line();
+
+// The line itself while no body runs, else its expansion (in expbuf), as
+// expand_next_line gives it for a body line.
 char* expand_line(char* line);
+
+// The length of the expansion in expbuf.
+size_t expansion_length();
 
 // Sets labelctr back to "??0000"; called at the start of each pass.
 void init_labelctr();

@@ -26,6 +26,21 @@ std::vector<std::string> slots_of(const char* text) {
   return used;
 }
 
+// The same list read as an invocation's arguments, over a stale earlier
+// list, must give the same items and mark the given ones.
+void expect_same_arguments(const char* text, const std::vector<std::string>& items) {
+  arg_slots a;
+  parse_list(a, "'stale, longer than any item of the table',x,y,z,u,v,w");
+  parse_list(a, text);
+  unsigned given = 0;
+  for (int i = 0; i < MACRO_SLOTS; ++i) {
+    const std::string want = static_cast<size_t>(i) < items.size() ? items[i] : "";
+    EXPECT_EQ(a.item(i), want) << "argument " << i;
+    if (!want.empty()) given |= 1u << i;
+  }
+  EXPECT_EQ(a.given, given);
+}
+
 TEST_F(Macro, ParseListFillsSlotsInOrder) {
   struct list_case {
     const char* text;
@@ -63,17 +78,30 @@ TEST_F(Macro, ParseListFillsSlotsInOrder) {
   for (const list_case& c : cases) {
     SCOPED_TRACE(testing::Message() << "list \"" << c.text << "\"");
     EXPECT_EQ(slots_of(c.text), c.slots);
+    expect_same_arguments(c.text, c.slots);
   }
+}
+
+// The definition that run_activation runs; it must outlive the activation.
+defn running_defn;
+
+// The argument list that gives `args` (none holds a comma or a blank).
+std::string list_of(const name_slots& args) {
+  std::string list;
+  for (int i = 0; i < MACRO_SLOTS; ++i) list += (i ? "," : "") + args[i];
+  return list;
 }
 
 // One running activation at level 1 with the given names and arguments.
 void run_activation(const name_slots& parm, const name_slots& arg, const name_slots& local) {
   ASSERT_EQ(init_activmtx(), 0);
-  actvmtx[1] = alloc_actv();
-  actvmtx[1]->parm = parm;
-  actvmtx[1]->arg = arg;
-  actvmtx[1]->local = local;
-  actvcount = actvdepth = 1;
+  running_defn = defn{};
+  running_defn.parm = parm;
+  running_defn.local = local;
+  actvdepth = 1;
+  ASSERT_NE(activat(&running_defn), nullptr);
+  parse_list(activation_args(), list_of(arg).c_str());
+  for (int i = 0; i < MACRO_SLOTS; ++i) ASSERT_EQ(activation_args().item(i), arg[i]);
 }
 
 TEST_F(Macro, ExpandLinePutsInArgumentsAndLabels) {
@@ -173,6 +201,21 @@ TEST_F(Macro, FindDefnTakesTheFirstDefinitionThatBeginsTheWord) {
     const defn* found = find_defn(c.text);
     EXPECT_EQ(found, c.entry < 0 ? nullptr : &defntab[static_cast<size_t>(c.entry)]);
   }
+}
+
+// Names of 63 characters and more share one length class in the lookup;
+// each must still be found only by a word that it begins.
+TEST_F(Macro, FindDefnTellsLongNamesApart) {
+  const std::string n70(70, 'a'), n64 = std::string(63, 'a') + "b", n65(65, 'a');
+  define((n70 + " MACRO\n").c_str());
+  define((n64 + " MACRO\n").c_str());
+  define((n65 + " MACRO\n").c_str());
+  ASSERT_EQ(ndefn, 3);
+  // Both n70 and n65 begin this word; n70 was defined first.
+  EXPECT_EQ(find_defn((n70 + "a\n").c_str()), &defntab[0]);
+  EXPECT_EQ(find_defn(std::string(69, 'a').c_str()), &defntab[2]);
+  EXPECT_EQ(find_defn((n64 + "x").c_str()), &defntab[1]);
+  EXPECT_EQ(find_defn(std::string(64, 'a').c_str()), nullptr);
 }
 
 TEST_F(Macro, DefinitionsBeyondFiftyOneStayAtTheirAddresses) {

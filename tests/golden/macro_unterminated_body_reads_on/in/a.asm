@@ -1,0 +1,3 @@
+last    MACRO
+        nop
+; no newline

@@ -1,0 +1,3 @@
+        ENDM
+! last
+        rts
