@@ -1,5 +1,7 @@
 #include "cpu6502/do65.h"
 
+#include <iterator>
+
 #include "cpu6502/operand.h"
 #include "base/diag.h"
 #include "base/state.h"
@@ -84,10 +86,34 @@ constexpr insn_class classes[] = {
      6},
 };
 
+// The classes by their mode masks' remainder modulo CLASS_SLOTS, which
+// differs for every class (checked below): one look-up per instruction.
+constexpr int CLASS_COUNT = static_cast<int>(std::size(classes));
+constexpr uint16_t CLASS_SLOTS = 43;
+
+struct class_slots {
+  int8_t index[CLASS_SLOTS];  // into classes, or -1
+};
+
+constexpr class_slots build_class_slots() {
+  class_slots t{};
+  for (int8_t& i : t.index) i = -1;
+  for (int c = 0; c < CLASS_COUNT; ++c) t.index[classes[c].mode_mask % CLASS_SLOTS] = static_cast<int8_t>(c);
+  return t;
+}
+
+constexpr class_slots slot_of_class = build_class_slots();
+
+constexpr bool every_class_has_its_slot() {
+  for (int c = 0; c < CLASS_COUNT; ++c)
+    if (slot_of_class.index[classes[c].mode_mask % CLASS_SLOTS] != c) return false;
+  return true;
+}
+static_assert(every_class_has_its_slot(), "two classes share a slot: choose another CLASS_SLOTS");
+
 const insn_class* find_class(uint16_t mode_mask) {
-  for (const insn_class& c : classes)
-    if (c.mode_mask == mode_mask) return &c;
-  return nullptr;
+  const int i = slot_of_class.index[mode_mask % CLASS_SLOTS];
+  return i >= 0 && classes[i].mode_mask == mode_mask ? &classes[i] : nullptr;
 }
 
 const class_form* find_form(const insn_class& cls) {
