@@ -17,7 +17,7 @@ enum form_kind : uint8_t {
   FORM_ZP_ONLY,  // zero page only; a value that does not fit is illegal
 };
 
-constexpr uint16_t ASKED_ANY = 0;  // the class never looks at the operand text
+constexpr uint16_t ASKED_ANY = MODE_COUNT;  // the class never looks at the operand text (no mode)
 
 struct class_form {
   uint16_t asked;  // the mode from operand_mode
@@ -86,42 +86,53 @@ constexpr insn_class classes[] = {
      6},
 };
 
-// The classes by their mode masks' remainder modulo CLASS_SLOTS, which
-// differs for every class (checked below): one look-up per instruction.
 constexpr int CLASS_COUNT = static_cast<int>(std::size(classes));
-constexpr uint16_t CLASS_SLOTS = 43;
 
-struct class_slots {
-  int8_t index[CLASS_SLOTS];  // into classes, or -1
+// Both look-ups of every instruction, each one table access: the class by a
+// multiplicative hash of its mode mask (different for every class, checked
+// below), and the form of a class by the mode that operand_mode asks for.
+constexpr uint16_t CLASS_SLOTS = 32;
+constexpr uint16_t slot_of_mask(uint16_t mode_mask) {
+  return static_cast<uint16_t>(static_cast<uint16_t>(mode_mask * 1211u) >> 11);  // 0 to 31
+}
+
+struct class_tables {
+  int8_t class_at[CLASS_SLOTS];              // index into classes, or -1
+  int8_t form_of[CLASS_COUNT][MODE_COUNT];  // index into the class's forms, or -1
 };
 
-constexpr class_slots build_class_slots() {
-  class_slots t{};
-  for (int8_t& i : t.index) i = -1;
-  for (int c = 0; c < CLASS_COUNT; ++c) t.index[classes[c].mode_mask % CLASS_SLOTS] = static_cast<int8_t>(c);
+constexpr class_tables build_class_tables() {
+  class_tables t{};
+  for (int8_t& i : t.class_at) i = -1;
+  for (int c = 0; c < CLASS_COUNT; ++c) {
+    t.class_at[slot_of_mask(classes[c].mode_mask)] = static_cast<int8_t>(c);
+    for (int8_t& f : t.form_of[c]) f = -1;
+    for (int f = 0; f < classes[c].form_count; ++f)
+      if (classes[c].forms[f].asked < MODE_COUNT) t.form_of[c][classes[c].forms[f].asked] = static_cast<int8_t>(f);
+  }
   return t;
 }
 
-constexpr class_slots slot_of_class = build_class_slots();
+constexpr class_tables tables = build_class_tables();
 
 constexpr bool every_class_has_its_slot() {
   for (int c = 0; c < CLASS_COUNT; ++c)
-    if (slot_of_class.index[classes[c].mode_mask % CLASS_SLOTS] != c) return false;
+    if (tables.class_at[slot_of_mask(classes[c].mode_mask)] != c) return false;
   return true;
 }
-static_assert(every_class_has_its_slot(), "two classes share a slot: choose another CLASS_SLOTS");
+static_assert(every_class_has_its_slot(), "two classes share a slot: choose another multiplier");
 
-const insn_class* find_class(uint16_t mode_mask) {
-  const int i = slot_of_class.index[mode_mask % CLASS_SLOTS];
-  return i >= 0 && classes[i].mode_mask == mode_mask ? &classes[i] : nullptr;
+// The index of the class with `mode_mask`, or -1.
+int find_class(uint16_t mode_mask) {
+  const int c = tables.class_at[slot_of_mask(mode_mask)];
+  return c >= 0 && classes[c].mode_mask == mode_mask ? c : -1;
 }
 
-const class_form* find_form(const insn_class& cls) {
+const class_form* find_form(int c) {
+  const insn_class& cls = classes[c];
   if (cls.forms[0].asked == ASKED_ANY) return &cls.forms[0];
-  const uint16_t asked = operand_mode();
-  for (int i = 0; i < cls.form_count; ++i)
-    if (cls.forms[i].asked == asked) return &cls.forms[i];
-  return nullptr;
+  const int f = tables.form_of[c][operand_mode()];
+  return f >= 0 ? &cls.forms[f] : nullptr;
 }
 
 void encode(const class_form& form, uint16_t opcode) {
@@ -146,13 +157,13 @@ void encode(const class_form& form, uint16_t opcode) {
 
 void do_op(uint16_t opcode, uint16_t mode_mask) {
   value_ready = 0;
-  const insn_class* cls = find_class(mode_mask);
-  if (!cls) {
+  const int cls = find_class(mode_mask);
+  if (cls < 0) {
     sys_error("SYSTEM ERROR: Undefined mnemonic class.");
     sys_error("SYSTEM ERROR: No process in DO65 ,do_op()");
     return;
   }
-  const class_form* form = find_form(*cls);
+  const class_form* form = find_form(cls);
   if (!form) {
     asm_error("illegal addressing mode.");
     return;
