@@ -30,6 +30,11 @@ volatile sig_atomic_t removal_count = 0;
 
 int source_lock_fd = -1;
 
+// The output streams opened over an old file without emptying it (see
+// open_to_overwrite): each is cut to the length written when it is closed.
+FILE* overwritten[MAX_OUTPUTS];
+int overwritten_count = 0;
+
 // The signals that end a run early, and what the process did with them before.
 const int interrupting_signals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int SIGNAL_COUNT = sizeof interrupting_signals / sizeof interrupting_signals[0];
@@ -144,6 +149,58 @@ void remember_for_removal(const std::string& name, FILE* fp) {
   removal_count = removal_count + 1;
 }
 
+// Emptying an old output as it is opened (fopen "w", O_TRUNC) frees its
+// blocks, which ext4 makes the writer wait for: 0.2 to 0.9 ms for a file of
+// one block on this machine, more than a whole one-line run. A plain file
+// (no link to it, not a symbolic link, not empty) is opened without
+// emptying instead, written from its start and cut to its new length when
+// it is closed (finish_output), which gives the same bytes on every way a
+// run can end but one it cannot act on: only a run killed by a signal it
+// does not catch (SIGKILL, SIGQUIT) or a crash of the machine leaves the
+// old bytes after the new ones, where fopen would leave the new bytes alone.
+// An interrupting signal removes the file either way (remember_for_removal
+// takes every file opened here). Null when the file is not one of these, or
+// changed meanwhile: the caller then opens it with fopen.
+FILE* open_to_overwrite(const std::string& name, const char* mode) {
+  struct stat at_name, opened;
+  if (overwritten_count >= MAX_OUTPUTS || removal_count >= MAX_OUTPUTS || name.size() >= PATH_MAX) return nullptr;
+  if (lstat(name.c_str(), &at_name) != 0 || !S_ISREG(at_name.st_mode)) return nullptr;
+  if (at_name.st_nlink != 1 || at_name.st_size == 0) return nullptr;
+  const int fd = open(name.c_str(), O_WRONLY);
+  if (fd < 0) return nullptr;  // fopen meets the same refusal, or creates a file removed meanwhile
+  FILE* fp = nullptr;
+  if (fstat(fd, &opened) == 0 && same_inode(at_name, opened) && S_ISREG(opened.st_mode) && opened.st_nlink == 1)
+    fp = fdopen(fd, mode);  // "w" through fdopen does not empty the file
+  if (!fp) {
+    close(fd);
+    return nullptr;
+  }
+  overwritten[overwritten_count++] = fp;
+  return fp;
+}
+
+// Forgets `fp` as overwritten; true if it was.
+bool forget_overwritten(FILE* fp) {
+  for (int i = 0; i < overwritten_count; ++i) {
+    if (overwritten[i] != fp) continue;
+    overwritten[i] = overwritten[--overwritten_count];
+    return true;
+  }
+  return false;
+}
+
+// Cuts an overwritten file after the bytes written to it. Returns 0, or the
+// errno of the failed cut (reported like a failed write).
+int cut_to_written_length(FILE* fp) {
+  std::fflush(fp);  // a failure stays in the stream for close_checked to report
+  const int fd = fileno(fp);
+  const off_t end = lseek(fd, 0, SEEK_CUR);
+  struct stat st;
+  if (end < 0 || fstat(fd, &st) != 0) return errno ? errno : EIO;
+  if (st.st_size > end && ftruncate(fd, end) != 0) return errno ? errno : EIO;
+  return 0;
+}
+
 }  // namespace
 
 bool arm_out_of_memory_path() {
@@ -224,16 +281,23 @@ FILE* create_output(const std::string& name, const char* mode) {
   const sigset_t block = interrupting_set();
   sigset_t old;
   sigprocmask(SIG_BLOCK, &block, &old);
-  FILE* fp = std::fopen(name.c_str(), mode);
+  FILE* fp = open_to_overwrite(name, mode);
+  if (!fp) fp = std::fopen(name.c_str(), mode);
   if (fp) remember_for_removal(name, fp);
   sigprocmask(SIG_SETMASK, &old, nullptr);
   return fp;
+}
+
+bool finish_output(FILE*& fp, const char* name) {
+  const int cut_errno = fp && forget_overwritten(fp) ? cut_to_written_length(fp) : 0;
+  return close_checked(fp, name, cut_errno);
 }
 
 void guard_reset() {
   if (source_lock_fd >= 0) close(source_lock_fd);
   source_lock_fd = -1;
   removal_count = 0;
+  overwritten_count = 0;  // closed by then: close_all_files runs first
 }
 
 }  // namespace talpo
