@@ -17,7 +17,7 @@ enum form_kind : uint8_t {
   FORM_ZP_ONLY,  // zero page only; a value that does not fit is illegal
 };
 
-constexpr uint16_t ASKED_ANY = MODE_COUNT;  // the class never looks at the operand text (no mode)
+constexpr uint16_t ASKED_ANY = 0;  // the class never looks at the operand text
 
 struct class_form {
   uint16_t asked;  // the mode from operand_mode
@@ -98,7 +98,7 @@ constexpr uint16_t slot_of_mask(uint16_t mode_mask) {
 
 struct class_tables {
   int8_t class_at[CLASS_SLOTS];              // index into classes, or -1
-  int8_t form_of[CLASS_COUNT][MODE_COUNT];  // index into the class's forms, or -1
+  int8_t form_of[CLASS_COUNT][MODE_INDEXES];  // by mode_index: into the class's forms, or -1
 };
 
 constexpr class_tables build_class_tables() {
@@ -108,7 +108,8 @@ constexpr class_tables build_class_tables() {
     t.class_at[slot_of_mask(classes[c].mode_mask)] = static_cast<int8_t>(c);
     for (int8_t& f : t.form_of[c]) f = -1;
     for (int f = 0; f < classes[c].form_count; ++f)
-      if (classes[c].forms[f].asked < MODE_COUNT) t.form_of[c][classes[c].forms[f].asked] = static_cast<int8_t>(f);
+      if (classes[c].forms[f].asked != ASKED_ANY)
+        t.form_of[c][mode_index(classes[c].forms[f].asked)] = static_cast<int8_t>(f);
   }
   return t;
 }
@@ -131,7 +132,7 @@ int find_class(uint16_t mode_mask) {
 const class_form* find_form(int c) {
   const insn_class& cls = classes[c];
   if (cls.forms[0].asked == ASKED_ANY) return &cls.forms[0];
-  const int f = tables.form_of[c][operand_mode()];
+  const int f = tables.form_of[c][mode_index(operand_mode())];
   return f >= 0 ? &cls.forms[f] : nullptr;
 }
 

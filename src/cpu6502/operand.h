@@ -2,26 +2,31 @@
 // encodes the instruction in the mode that do_op settled.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace talpo {
 
-// Addressing modes, numbered from 0 so that the encoder's switch on them is
-// one jump.
-constexpr uint16_t MODE_IMPL = 0;   // operand ignored
-constexpr uint16_t MODE_ACC = 1;    // A
-constexpr uint16_t MODE_IMM = 2;    // #expr
-constexpr uint16_t MODE_ZP = 3;     // expr, one byte
-constexpr uint16_t MODE_ZPX = 4;    // expr,X one byte
-constexpr uint16_t MODE_ZPY = 5;    // expr,Y one byte
-constexpr uint16_t MODE_ABS = 6;    // expr, two bytes
-constexpr uint16_t MODE_ABSX = 7;   // expr,X two bytes
-constexpr uint16_t MODE_ABSY = 8;   // expr,Y two bytes
-constexpr uint16_t MODE_REL = 9;    // branch target, signed offset byte
-constexpr uint16_t MODE_INDX = 10;  // (expr,X)
-constexpr uint16_t MODE_INDY = 11;  // (expr),Y
-constexpr uint16_t MODE_IND = 12;   // (expr), two bytes
-constexpr uint16_t MODE_COUNT = 13; // modes run from 0 to MODE_COUNT - 1
+// Addressing modes. All but MODE_ACC and MODE_IMPL equal the mode_mask bit
+// of the same mode in the mnemonic table.
+constexpr uint16_t MODE_IMM = 2;      // #expr
+constexpr uint16_t MODE_ZP = 4;       // expr, one byte
+constexpr uint16_t MODE_ZPX = 8;      // expr,X one byte
+constexpr uint16_t MODE_ZPY = 16;     // expr,Y one byte
+constexpr uint16_t MODE_ABS = 32;     // expr, two bytes
+constexpr uint16_t MODE_ABSX = 64;    // expr,X two bytes
+constexpr uint16_t MODE_ABSY = 128;   // expr,Y two bytes
+constexpr uint16_t MODE_ACC = 109;    // A
+constexpr uint16_t MODE_IMPL = 256;   // operand ignored
+constexpr uint16_t MODE_REL = 512;    // branch target, signed offset byte
+constexpr uint16_t MODE_INDX = 1024;  // (expr,X)
+constexpr uint16_t MODE_INDY = 2048;  // (expr),Y
+constexpr uint16_t MODE_IND = 4096;   // (expr), two bytes
+
+// A small number for each mode, for tables indexed by mode: the number of
+// low zero bits, 0 to 12, different for every mode (MODE_ACC is odd: 0).
+constexpr int MODE_INDEXES = 13;
+constexpr int mode_index(uint16_t mode) { return mode == 0 ? 16 : std::countr_zero(mode); }
 
 // Set when a zero-page attempt fell back to its absolute mode after
 // evaluating, and a second reading of the operand could change nothing (always
