@@ -1,7 +1,5 @@
 #include "cpu6502/do65.h"
 
-#include <iterator>
-
 #include "cpu6502/operand.h"
 #include "base/diag.h"
 #include "base/state.h"
@@ -86,54 +84,60 @@ constexpr insn_class classes[] = {
      6},
 };
 
-constexpr int CLASS_COUNT = static_cast<int>(std::size(classes));
-
 // Both look-ups of every instruction, each one table access: the class by a
 // multiplicative hash of its mode mask (different for every class, checked
-// below), and the form of a class by the mode that operand_mode asks for.
+// below), and the form of the class by the mode that operand_mode asks for.
 constexpr uint16_t CLASS_SLOTS = 32;
 constexpr uint16_t slot_of_mask(uint16_t mode_mask) {
   return static_cast<uint16_t>(static_cast<uint16_t>(mode_mask * 1211u) >> 11);  // 0 to 31
 }
 
-struct class_tables {
-  int8_t class_at[CLASS_SLOTS];              // index into classes, or -1
-  int8_t form_of[CLASS_COUNT][MODE_INDEXES];  // by mode_index: into the class's forms, or -1
+// The look-up row of one class, at its slot: the form for each mode that
+// operand_mode can answer, found with no further search.
+struct class_row {
+  bool filled;  // a class has this slot
+  uint16_t mode_mask;
+  const class_form* any_form;                    // the form of a class that never reads the operand text
+  const class_form* form_by_mode[MODE_INDEXES];  // by mode_index; null: an illegal mode
 };
 
-constexpr class_tables build_class_tables() {
-  class_tables t{};
-  for (int8_t& i : t.class_at) i = -1;
-  for (int c = 0; c < CLASS_COUNT; ++c) {
-    t.class_at[slot_of_mask(classes[c].mode_mask)] = static_cast<int8_t>(c);
-    for (int8_t& f : t.form_of[c]) f = -1;
-    for (int f = 0; f < classes[c].form_count; ++f)
-      if (classes[c].forms[f].asked != ASKED_ANY)
-        t.form_of[c][mode_index(classes[c].forms[f].asked)] = static_cast<int8_t>(f);
+struct class_table {
+  class_row at[CLASS_SLOTS];
+};
+
+constexpr class_table build_class_table() {
+  class_table t{};
+  for (const insn_class& cls : classes) {
+    class_row& row = t.at[slot_of_mask(cls.mode_mask)];
+    row.filled = true;
+    row.mode_mask = cls.mode_mask;
+    for (int f = 0; f < cls.form_count; ++f) {
+      if (cls.forms[f].asked == ASKED_ANY)
+        row.any_form = &cls.forms[f];
+      else
+        row.form_by_mode[mode_index(cls.forms[f].asked)] = &cls.forms[f];
+    }
   }
   return t;
 }
 
-constexpr class_tables tables = build_class_tables();
+constexpr class_table class_rows = build_class_table();
 
 constexpr bool every_class_has_its_slot() {
-  for (int c = 0; c < CLASS_COUNT; ++c)
-    if (tables.class_at[slot_of_mask(classes[c].mode_mask)] != c) return false;
+  for (const insn_class& cls : classes)
+    if (class_rows.at[slot_of_mask(cls.mode_mask)].mode_mask != cls.mode_mask) return false;
   return true;
 }
 static_assert(every_class_has_its_slot(), "two classes share a slot: choose another multiplier");
 
-// The index of the class with `mode_mask`, or -1.
-int find_class(uint16_t mode_mask) {
-  const int c = tables.class_at[slot_of_mask(mode_mask)];
-  return c >= 0 && classes[c].mode_mask == mode_mask ? c : -1;
+// The row of the class with `mode_mask`, or null.
+const class_row* find_class(uint16_t mode_mask) {
+  const class_row& row = class_rows.at[slot_of_mask(mode_mask)];
+  return row.filled && row.mode_mask == mode_mask ? &row : nullptr;
 }
 
-const class_form* find_form(int c) {
-  const insn_class& cls = classes[c];
-  if (cls.forms[0].asked == ASKED_ANY) return &cls.forms[0];
-  const int f = tables.form_of[c][mode_index(operand_mode())];
-  return f >= 0 ? &cls.forms[f] : nullptr;
+const class_form* find_form(const class_row& row) {
+  return row.any_form ? row.any_form : row.form_by_mode[mode_index(operand_mode())];
 }
 
 void encode(const class_form& form, uint16_t opcode) {
@@ -158,13 +162,13 @@ void encode(const class_form& form, uint16_t opcode) {
 
 void do_op(uint16_t opcode, uint16_t mode_mask) {
   value_ready = 0;
-  const int cls = find_class(mode_mask);
-  if (cls < 0) {
+  const class_row* cls = find_class(mode_mask);
+  if (!cls) {
     sys_error("SYSTEM ERROR: Undefined mnemonic class.");
     sys_error("SYSTEM ERROR: No process in DO65 ,do_op()");
     return;
   }
-  const class_form* form = find_form(cls);
+  const class_form* form = find_form(*cls);
   if (!form) {
     asm_error("illegal addressing mode.");
     return;
