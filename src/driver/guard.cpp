@@ -149,6 +149,15 @@ void remember_for_removal(const std::string& name, FILE* fp) {
   removal_count = removal_count + 1;
 }
 
+// True when one of descriptors 0 to 2 is the file `st`.
+bool is_standard_descriptor(const struct stat& st) {
+  for (int fd = 0; fd <= 2; ++fd) {
+    struct stat d;
+    if (fstat(fd, &d) == 0 && same_inode(d, st)) return true;
+  }
+  return false;
+}
+
 // Emptying an old output as it is opened (fopen "w", O_TRUNC) frees its
 // blocks, which ext4 makes the writer wait for: 0.2 to 0.9 ms for a file of
 // one block on this machine, more than a whole one-line run. A plain file
@@ -159,13 +168,15 @@ void remember_for_removal(const std::string& name, FILE* fp) {
 // does not catch (SIGKILL, SIGQUIT) or a crash of the machine leaves the
 // old bytes after the new ones, where fopen would leave the new bytes alone.
 // An interrupting signal removes the file either way (remember_for_removal
-// takes every file opened here). Null when the file is not one of these, or
-// changed meanwhile: the caller then opens it with fopen.
+// takes every file opened here). A file that is also the console (talpo ...
+// >> prog.lst) is left to fopen: the console's own writes land at its end.
+// Null when the file is not one of these, or changed meanwhile: the caller
+// then opens it with fopen.
 FILE* open_to_overwrite(const std::string& name, const char* mode) {
   struct stat at_name, opened;
   if (overwritten_count >= MAX_OUTPUTS || removal_count >= MAX_OUTPUTS || name.size() >= PATH_MAX) return nullptr;
   if (lstat(name.c_str(), &at_name) != 0 || !S_ISREG(at_name.st_mode)) return nullptr;
-  if (at_name.st_nlink != 1 || at_name.st_size == 0) return nullptr;
+  if (at_name.st_nlink != 1 || at_name.st_size == 0 || is_standard_descriptor(at_name)) return nullptr;
   const int fd = open(name.c_str(), O_WRONLY);
   if (fd < 0) return nullptr;  // fopen meets the same refusal, or creates a file removed meanwhile
   FILE* fp = nullptr;

@@ -278,6 +278,23 @@ TEST(OldOutputs, TwoOutputsOnOneFileEndAsIfItHadBeenEmpty) {
   EXPECT_GT(fresh.read("prog.lst").size(), 0u);
 }
 
+// The symbol file is also the console, appended to by the shell: the
+// console's text lands at the end of the file as it grows, in both passes,
+// and the few bytes of the symbol table are written over its start.
+TEST(OldOutputs, OneThatIsAlsoTheConsoleEndsAsIfItHadBeenEmpty) {
+  const std::string noisy = "here\tnop\n" + repeat("\tfcb $1234\n", 3000);  // "Value truncated" on every line
+  scratch_dir fresh, old;
+  fresh.write("prog.sym", "");
+  old.write("prog.sym", old_bytes);
+  for (scratch_dir* dir : {&fresh, &old}) {
+    dir->write("prog.asm", noisy);
+    const run_result r = run_program(dir->path(), "sh", {"-c", "\"$0\" prog.asm -nol >> prog.sym", TALPO_BINARY});
+    EXPECT_EQ(r.status, 0);
+  }
+  EXPECT_EQ(old.read("prog.sym"), fresh.read("prog.sym"));
+  EXPECT_GT(fresh.read("prog.sym").size(), noisy.size());
+}
+
 // ---- Sources named like a temporary file
 
 TEST(SourceNamedLikeATempFile, IsRefusedBeforeAnythingIsEmptied) {
