@@ -82,12 +82,6 @@ void put_hex_byte(FILE* fp, uint16_t value) {
 
 void put_bin_byte(uint16_t value) { std::fputc(value & 0xFF, bin_file); }
 
-void keep_emitted_byte(uint16_t value) {
-  if (list_count < LIST_BYTES_MAX) list_bytes[list_count++] = value;
-  obj_bytes[obj_count++] = value;
-  if (obj_count >= OBJ_RECORD_MAX) flush_record();
-}
-
 void flush_record() {
   if (pass_number == 1) return;
   if (obj_count > 0) {

@@ -35,20 +35,21 @@ void advance_location_counter(uint16_t count);
 // Sets start_address ("end" with an operand).
 void set_start_address(uint16_t value);
 
-// Pass 2's part of emit_byte, after the advance: keeps `value` for the
-// listing line and the object record, and writes the record once it is full.
-void keep_emitted_byte(uint16_t value);
-
-// Emits the low 8 bits of `value` at location_counter and advances it; in
-// pass 1 it only advances. Inline: every byte of both passes comes here.
-inline void emit_byte(uint16_t value) {
-  location_counter = static_cast<uint16_t>(location_counter + 1);
-  if (pass_number == 2) keep_emitted_byte(value);
-}
-
 // Writes the pending record, if any, and starts a new one at location_counter.
 // Does nothing in pass 1.
 void flush_record();
+
+// Emits the low 8 bits of `value` at location_counter and advances it; in
+// pass 1 it only advances. Pass 2 keeps the byte for the listing line and
+// the object record, and writes the record once it is full. Inline: every
+// byte of both passes comes here.
+inline void emit_byte(uint16_t value) {
+  location_counter = static_cast<uint16_t>(location_counter + 1);
+  if (pass_number != 2) return;
+  if (list_count < LIST_BYTES_MAX) list_bytes[list_count++] = value;
+  obj_bytes[obj_count++] = value;
+  if (obj_count >= OBJ_RECORD_MAX) flush_record();
+}
 
 // Writes the S9 and HEX end records; called once after pass 2.
 void write_end_records();
