@@ -26,7 +26,7 @@ constexpr uint16_t MODE_IND = 4096;   // (expr), two bytes
 // A small number for each mode, for tables indexed by mode: the number of
 // low zero bits, 0 to 12, different for every mode (MODE_ACC is odd: 0).
 constexpr int MODE_INDEXES = 13;
-constexpr int mode_index(uint16_t mode) { return mode == 0 ? 16 : std::countr_zero(mode); }
+constexpr int mode_index(uint16_t mode) { return std::countr_zero(mode); }
 
 // Set when a zero-page attempt fell back to its absolute mode after
 // evaluating, and a second reading of the operand could change nothing (always
