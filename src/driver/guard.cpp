@@ -137,6 +137,12 @@ bool names_temp_file(const std::string& path, const char* temp) {
   return stat(dir.c_str(), &d) == 0 && stat(".", &here) == 0 && same_inode(d, here);
 }
 
+// Remembers `name` for removal on a signal (the caller has checked that it fits).
+void add_removal_name(const std::string& name) {
+  std::memcpy(removal_names[removal_count], name.c_str(), name.size() + 1);
+  removal_count = removal_count + 1;
+}
+
 // Remembers `name`, just created or replaced as `fp`, for removal on a
 // signal; only a plain file at that name, never a link (a user's link to
 // /dev/null or elsewhere is left in place) and never a device.
@@ -145,13 +151,40 @@ void remember_for_removal(const std::string& name, FILE* fp) {
   if (removal_count >= MAX_OUTPUTS || name.size() >= PATH_MAX) return;
   if (lstat(name.c_str(), &at_name) != 0 || !S_ISREG(at_name.st_mode)) return;
   if (fstat(fileno(fp), &opened) != 0 || !same_inode(at_name, opened)) return;
-  std::memcpy(removal_names[removal_count], name.c_str(), name.size() + 1);
-  removal_count = removal_count + 1;
+  add_removal_name(name);
 }
 
-// True when one of descriptors 0 to 2 is the file `st`.
-bool is_standard_descriptor(const struct stat& st) {
-  for (int fd = 0; fd <= 2; ++fd) {
+// The identity of a file, for refuse_clobbering.
+struct file_id {
+  dev_t dev;
+  ino_t ino;
+};
+
+bool is_file(const file_id& id, const struct stat& st) { return id.dev == st.st_dev && id.ino == st.st_ino; }
+
+// The sources and the open temporary files, taken once per run by the first
+// refuse_clobbering that needs them (the outputs are opened one after the
+// other, with nothing in between that could change them).
+std::vector<file_id> source_ids;
+std::vector<file_id> temp_ids;
+bool clobbering_ids_taken = false;
+
+void take_clobbering_ids() {
+  if (clobbering_ids_taken) return;
+  clobbering_ids_taken = true;
+  for (const std::string& src : source_files) {
+    struct stat s;
+    if (stat(src.c_str(), &s) == 0) source_ids.push_back(file_id{s.st_dev, s.st_ino});
+  }
+  for (FILE* temp : {fwd_file, fnfile}) {
+    struct stat t;
+    if (temp && fstat(fileno(temp), &t) == 0) temp_ids.push_back(file_id{t.st_dev, t.st_ino});
+  }
+}
+
+// True when standard output or standard error is the file `st`.
+bool is_console(const struct stat& st) {
+  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
     struct stat d;
     if (fstat(fd, &d) == 0 && same_inode(d, st)) return true;
   }
@@ -167,8 +200,8 @@ bool is_standard_descriptor(const struct stat& st) {
 // run can end but one it cannot act on: only a run killed by a signal it
 // does not catch (SIGKILL, SIGQUIT) or a crash of the machine leaves the
 // old bytes after the new ones, where fopen would leave the new bytes alone.
-// An interrupting signal removes the file either way (remember_for_removal
-// takes every file opened here). A file that is also the console (talpo ...
+// An interrupting signal removes the file either way (every file opened
+// here is remembered for removal). A file that is also the console (talpo ...
 // >> prog.lst) is left to fopen: the console's own writes land at its end.
 // Null when the file is not one of these, or changed meanwhile: the caller
 // then opens it with fopen.
@@ -176,7 +209,7 @@ FILE* open_to_overwrite(const std::string& name, const char* mode) {
   struct stat at_name, opened;
   if (overwritten_count >= MAX_OUTPUTS || removal_count >= MAX_OUTPUTS || name.size() >= PATH_MAX) return nullptr;
   if (lstat(name.c_str(), &at_name) != 0 || !S_ISREG(at_name.st_mode)) return nullptr;
-  if (at_name.st_nlink != 1 || at_name.st_size == 0 || is_standard_descriptor(at_name)) return nullptr;
+  if (at_name.st_nlink != 1 || at_name.st_size == 0 || is_console(at_name)) return nullptr;
   const int fd = open(name.c_str(), O_WRONLY);
   if (fd < 0) return nullptr;  // fopen meets the same refusal, or creates a file removed meanwhile
   FILE* fp = nullptr;
@@ -187,6 +220,7 @@ FILE* open_to_overwrite(const std::string& name, const char* mode) {
     return nullptr;
   }
   overwritten[overwritten_count++] = fp;
+  add_removal_name(name);  // checked above: a plain file at that name, opened as fp
   return fp;
 }
 
@@ -271,19 +305,16 @@ void lock_first_source(const std::string& name) {
 void refuse_clobbering(const std::string& output, const char* create_failed) {
   struct stat out;
   if (stat(output.c_str(), &out) != 0) return;  // a new file is nobody's
-  for (const std::string& src : source_files) {
-    struct stat s;
-    if (stat(src.c_str(), &s) == 0 && same_inode(out, s)) {
-      std::printf("%s: %s is a source file\n", create_failed, output.c_str());
-      throw fatal_stop{EXIT_FATAL};
-    }
+  take_clobbering_ids();
+  for (const file_id& src : source_ids) {
+    if (!is_file(src, out)) continue;
+    std::printf("%s: %s is a source file\n", create_failed, output.c_str());
+    throw fatal_stop{EXIT_FATAL};
   }
-  for (FILE* temp : {fwd_file, fnfile}) {
-    struct stat t;
-    if (temp && fstat(fileno(temp), &t) == 0 && same_inode(out, t)) {
-      std::printf("%s: %s is a temporary file\n", create_failed, output.c_str());
-      throw fatal_stop{EXIT_FATAL};
-    }
+  for (const file_id& temp : temp_ids) {
+    if (!is_file(temp, out)) continue;
+    std::printf("%s: %s is a temporary file\n", create_failed, output.c_str());
+    throw fatal_stop{EXIT_FATAL};
   }
 }
 
@@ -293,7 +324,11 @@ FILE* create_output(const std::string& name, const char* mode) {
   sigset_t old;
   sigprocmask(SIG_BLOCK, &block, &old);
   FILE* fp = open_to_overwrite(name, mode);
-  if (!fp) fp = std::fopen(name.c_str(), mode);
+  if (fp) {
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    return fp;
+  }
+  fp = std::fopen(name.c_str(), mode);
   if (fp) remember_for_removal(name, fp);
   sigprocmask(SIG_SETMASK, &old, nullptr);
   return fp;
@@ -309,6 +344,9 @@ void guard_reset() {
   source_lock_fd = -1;
   removal_count = 0;
   overwritten_count = 0;  // closed by then: close_all_files runs first
+  source_ids.clear();
+  temp_ids.clear();
+  clobbering_ids_taken = false;
 }
 
 }  // namespace talpo
