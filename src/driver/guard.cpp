@@ -124,11 +124,23 @@ void install_interrupt_handlers() {
 
 bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// True when `path` names, directly or through links, a file in the working
-// directory called `temp`, existing or not yet created.
-bool names_temp_file(const std::string& path, const char* temp) {
-  struct stat s, t;
-  if (stat(temp, &t) == 0 && stat(path.c_str(), &s) == 0 && same_inode(s, t)) return true;
+// A file's status, or that it has none (stat failed).
+struct looked_up {
+  bool found;
+  struct stat st;
+};
+
+looked_up look_up(const char* path) {
+  looked_up l;
+  l.found = stat(path, &l.st) == 0;
+  return l;
+}
+
+// True when `path` (looked up as `at_path`) names, directly or through
+// links, a file in the working directory called `temp` (looked up as
+// `at_temp`), existing or not yet created.
+bool names_temp_file(const std::string& path, const looked_up& at_path, const char* temp, const looked_up& at_temp) {
+  if (at_temp.found && at_path.found && same_inode(at_path.st, at_temp.st)) return true;
   const size_t slash = path.rfind('/');
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   if (base != temp) return false;
@@ -277,10 +289,15 @@ void check_sources(const std::vector<std::string>& sources) {
                 MAX_SOURCE_FILES);
     throw fatal_stop{EXIT_TOO_MANY_SOURCES};
   }
+  // Each file is looked up once; a source only while a temporary file exists.
+  const char* const temps[] = {FWD_FILE_NAME, FNFILE_NAME};
+  const looked_up at_temps[] = {look_up(temps[0]), look_up(temps[1])};
+  const bool any_temp = at_temps[0].found || at_temps[1].found;
   for (const std::string& src : sources) {
-    for (const char* temp : {FWD_FILE_NAME, FNFILE_NAME}) {
-      if (!names_temp_file(src, temp)) continue;
-      std::printf("as: can't assemble %s: it is the temporary file %s\n", src.c_str(), temp);
+    const looked_up at_src = any_temp ? look_up(src.c_str()) : looked_up{};
+    for (int i = 0; i < 2; ++i) {
+      if (!names_temp_file(src, at_src, temps[i], at_temps[i])) continue;
+      std::printf("as: can't assemble %s: it is the temporary file %s\n", src.c_str(), temps[i]);
       throw fatal_stop{EXIT_FATAL};
     }
   }
