@@ -84,18 +84,60 @@ constexpr insn_class classes[] = {
      6},
 };
 
-const insn_class* find_class(uint16_t mode_mask) {
-  for (const insn_class& c : classes)
-    if (c.mode_mask == mode_mask) return &c;
-  return nullptr;
+// Both look-ups of every instruction, each one table access: the class by a
+// multiplicative hash of its mode mask (different for every class, checked
+// below), and the form of the class by the mode that operand_mode asks for.
+constexpr uint16_t CLASS_SLOTS = 32;
+constexpr uint16_t slot_of_mask(uint16_t mode_mask) {
+  return static_cast<uint16_t>(static_cast<uint16_t>(mode_mask * 1211u) >> 11);  // 0 to 31
 }
 
-const class_form* find_form(const insn_class& cls) {
-  if (cls.forms[0].asked == ASKED_ANY) return &cls.forms[0];
-  const uint16_t asked = operand_mode();
-  for (int i = 0; i < cls.form_count; ++i)
-    if (cls.forms[i].asked == asked) return &cls.forms[i];
-  return nullptr;
+// The look-up row of one class, at its slot: the form for each mode that
+// operand_mode can answer, found with no further search.
+struct class_row {
+  bool filled;  // a class has this slot
+  uint16_t mode_mask;
+  const class_form* any_form;                    // the form of a class that never reads the operand text
+  const class_form* form_by_mode[MODE_INDEXES];  // by mode_index; null: an illegal mode
+};
+
+struct class_table {
+  class_row at[CLASS_SLOTS];
+};
+
+constexpr class_table build_class_table() {
+  class_table t{};
+  for (const insn_class& cls : classes) {
+    class_row& row = t.at[slot_of_mask(cls.mode_mask)];
+    row.filled = true;
+    row.mode_mask = cls.mode_mask;
+    for (int f = 0; f < cls.form_count; ++f) {
+      if (cls.forms[f].asked == ASKED_ANY)
+        row.any_form = &cls.forms[f];
+      else
+        row.form_by_mode[mode_index(cls.forms[f].asked)] = &cls.forms[f];
+    }
+  }
+  return t;
+}
+
+constexpr class_table class_rows = build_class_table();
+
+constexpr bool every_class_has_its_slot() {
+  for (const insn_class& cls : classes)
+    if (class_rows.at[slot_of_mask(cls.mode_mask)].mode_mask != cls.mode_mask) return false;
+  return true;
+}
+static_assert(every_class_has_its_slot(), "two classes share a slot: choose another multiplier");
+
+// The row of the class with `mode_mask`, or null.
+const class_row* find_class(uint16_t mode_mask) {
+  const class_row& row = class_rows.at[slot_of_mask(mode_mask)];
+  return row.filled && row.mode_mask == mode_mask ? &row : nullptr;
+}
+
+const class_form* find_form(const class_row& row) {
+  return row.any_form ? row.any_form : row.form_by_mode[mode_index(operand_mode())];
 }
 
 void encode(const class_form& form, uint16_t opcode) {
@@ -120,7 +162,7 @@ void encode(const class_form& form, uint16_t opcode) {
 
 void do_op(uint16_t opcode, uint16_t mode_mask) {
   value_ready = 0;
-  const insn_class* cls = find_class(mode_mask);
+  const class_row* cls = find_class(mode_mask);
   if (!cls) {
     sys_error("SYSTEM ERROR: Undefined mnemonic class.");
     sys_error("SYSTEM ERROR: No process in DO65 ,do_op()");

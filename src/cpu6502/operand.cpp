@@ -1,8 +1,7 @@
 #include "cpu6502/operand.h"
 
-#include <cstring>
-
 #include "base/diag.h"
+#include "expr/fwdref.h"
 #include "base/state.h"
 #include "expr/eval.h"
 #include "base/chars.h"
@@ -15,39 +14,80 @@ uint16_t value_ready = 0;
 // Opcode bits 2 to 4 select the form of an instruction that has several.
 constexpr uint16_t OPCODE_FORM_BITS = 0x1C;
 
+namespace {
+
+// What operand_mode's scan needs to know of each byte: most bytes are
+// passed over with one table look-up.
+enum scan_class : uint8_t { SCAN_OTHER, SCAN_END, SCAN_COMMA };
+
+struct scan_table {
+  scan_class at[256];
+};
+
+constexpr scan_table build_scan_table() {
+  scan_table t{};
+  t.at[static_cast<unsigned char>('\0')] = SCAN_END;
+  t.at[static_cast<unsigned char>(' ')] = SCAN_END;
+  t.at[static_cast<unsigned char>('\t')] = SCAN_END;
+  t.at[static_cast<unsigned char>(',')] = SCAN_COMMA;
+  return t;
+}
+
+constexpr scan_table scan_classes = build_scan_table();
+
+// Only "X" and "x" give 'x' when bit 5 is set (likewise "Y", "y"): one
+// comparison tests both cases of an index register letter.
+bool is_letter(char c, char lower) { return (static_cast<unsigned char>(c) | 0x20) == static_cast<unsigned char>(lower); }
+
+}  // namespace
+
 uint16_t operand_mode() {
   const char* text = operand_field;
   if (text[0] == '#') return MODE_IMM;
   const bool starts_with_a = text[0] == 'A' || text[0] == 'a';
   if (starts_with_a && (text[1] == '\0' || text[1] == ' ' || text[1] == '\t')) return MODE_ACC;
 
-  int x_count = 0, y_count = 0;
-  for (const char* p = text + (starts_with_a ? 1 : 0); *p && *p != ' ' && *p != '\t'; ++p) {
-    if (*p != ',') continue;
-    if (p[1] == 'X' || p[1] == 'x') ++x_count;
-    if (p[1] == 'Y' || p[1] == 'y') ++y_count;
+  // A ",X" anywhere before the first blank wins over a ",Y".
+  bool has_x = false, has_y = false;
+  for (const char* p = text + (starts_with_a ? 1 : 0);; ++p) {
+    const scan_class c = scan_classes.at[static_cast<unsigned char>(*p)];
+    if (c == SCAN_OTHER) continue;
+    if (c == SCAN_END) break;
+    has_x |= is_letter(p[1], 'x');
+    has_y |= is_letter(p[1], 'y');
   }
-  if (text[0] == '(') return x_count ? MODE_INDX : y_count ? MODE_INDY : MODE_IND;
-  return x_count ? MODE_ZPX : y_count ? MODE_ZPY : MODE_ZP;
+  if (text[0] == '(') return has_x ? MODE_INDX : has_y ? MODE_INDY : MODE_IND;
+  return has_x ? MODE_ZPX : has_y ? MODE_ZPY : MODE_ZP;
 }
 
 namespace {
 
-// The closing part of an indexed or indirect operand and its message.
+// The closing part of an indexed or indirect operand, written with a small
+// index letter (either case matches), and its message.
 struct suffix_rule {
-  const char* upper;
-  const char* lower;
+  const char* text;
   const char* missing;
 };
 
-constexpr suffix_rule SUFFIX_X = {",X", ",x", "Missing ',X'"};
-constexpr suffix_rule SUFFIX_Y = {",Y", ",y", "Missing ',Y'"};
-constexpr suffix_rule SUFFIX_INDX = {",X)", ",x)", "Missing ',X)'"};
-constexpr suffix_rule SUFFIX_INDY = {"),Y", "),y", "Missing '),Y'"};
+constexpr suffix_rule SUFFIX_X = {",x", "Missing ',X'"};
+constexpr suffix_rule SUFFIX_Y = {",y", "Missing ',Y'"};
+constexpr suffix_rule SUFFIX_INDX = {",x)", "Missing ',X)'"};
+constexpr suffix_rule SUFFIX_INDY = {"),y", "Missing '),Y'"};
+
+// Where `text` begins with `suffix` (the index letter in either case) ended
+// by a keyword delimiter or the end: the position after it; else null. The
+// same as matching the all-capital and the all-small spelling as words.
+const char* after_suffix(const char* text, const char* suffix) {
+  for (; *suffix; ++text, ++suffix) {
+    const bool letter = *suffix == 'x' || *suffix == 'y';
+    if (letter ? !is_letter(*text, *suffix) : *text != *suffix) return nullptr;
+  }
+  return *text == '\0' || is_keyword_delimiter(*text) ? text : nullptr;
+}
 
 void check_suffix(const suffix_rule& rule) {
-  if (match_word(scan_ptr, rule.upper) || match_word(scan_ptr, rule.lower))
-    set_scan_ptr(scan_ptr + std::strlen(rule.upper));
+  if (const char* after = after_suffix(scan_ptr, rule.text))
+    set_scan_ptr(after);
   else
     asm_error(rule.missing);
 }
@@ -60,17 +100,42 @@ bool fits_zero_page() {
   return !abs_forced && static_cast<int16_t>(expr_value) >= 0 && expr_value <= 0xFF;
 }
 
-void evaluate_unless_ready() {
-  if (!value_ready) eval_expr();
+// True when the forward-reference record expected next belongs to this statement.
+bool fwd_record_pending_here() { return fwd_pending.file == file_index && fwd_pending.line == line_number; }
+
+// The indexed absolute forms read their operand a second time; this tells
+// whether that second reading, given the first one just made, could change
+// anything but the time taken, so that its value can be kept instead.
+// It reads the same text with the same symbols (nothing is defined between
+// the two) and the same statement address: the same value, ending at the
+// same place. Its other effects, all left to a second reading when they
+// could happen:
+// - pass 1: a forward-reference record for each name not yet defined; each
+//   such name sets abs_forced unless the operand began with "<", so with
+//   neither flag set no name was missing;
+// - pass 2: a cross-reference use for each name (only with a .crf file open);
+//   the messages "symbol Undefined on pass 2" and "Division by zero", which
+//   both count an error; and the forward-reference records of this
+//   statement still pending, one for each name read.
+// The one difference kept is abs_forced, which nothing reads after the
+// absolute form has been chosen.
+bool second_reading_changes_nothing(int32_t errors_before) {
+  if (pass_number == 1) return !zp_hint && !abs_forced;
+  // error_count stops growing at its limit: an unchanged count then proves nothing.
+  return !crf_file && error_count == errors_before && errors_before < INT32_MAX && !fwd_record_pending_here();
 }
 
 // A zero-page attempt: emits the short form, or hands back the absolute mode.
 void parse_zero_page(uint16_t& opcode, uint16_t& mode) {
   const char* start = scan_ptr;
+  const int32_t errors_before = error_count;
   eval_expr();
   if (!fits_zero_page()) {
-    set_scan_ptr(start);
-    if (mode == MODE_ZP) value_ready = 1;  // indexed forms evaluate again
+    // The plain form always keeps the value (and its scan position).
+    if (mode == MODE_ZP || second_reading_changes_nothing(errors_before))
+      value_ready = 1;
+    else
+      set_scan_ptr(start);
     mode = absolute_counterpart(mode);
     opcode &= static_cast<uint16_t>(~OPCODE_FORM_BITS);
     return;
@@ -81,9 +146,10 @@ void parse_zero_page(uint16_t& opcode, uint16_t& mode) {
   if (mode == MODE_ZPY) check_suffix(SUFFIX_Y);
 }
 
+// With value_ready, scan_ptr is still where the zero-page attempt's reading ended.
 void parse_absolute(uint16_t opcode, uint16_t mode) {
   emit_byte(opcode);
-  evaluate_unless_ready();
+  if (!value_ready) eval_expr();
   emit_word(expr_value);
   if (mode == MODE_ABSX) check_suffix(SUFFIX_X);
   if (mode == MODE_ABSY) check_suffix(SUFFIX_Y);

@@ -2,6 +2,7 @@
 // encodes the instruction in the mode that do_op settled.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace talpo {
@@ -22,8 +23,15 @@ constexpr uint16_t MODE_INDX = 1024;  // (expr,X)
 constexpr uint16_t MODE_INDY = 2048;  // (expr),Y
 constexpr uint16_t MODE_IND = 4096;   // (expr), two bytes
 
-// Set when a zero-page attempt fell back to MODE_ABS after evaluating: the
-// absolute encoding then uses expr_value instead of evaluating again.
+// A small number for each mode, for tables indexed by mode: the number of
+// low zero bits, 0 to 12, different for every mode (MODE_ACC is odd: 0).
+constexpr int MODE_INDEXES = 13;
+constexpr int mode_index(uint16_t mode) { return std::countr_zero(mode); }
+
+// Set when a zero-page attempt fell back to its absolute mode after
+// evaluating, and a second reading of the operand could change nothing (always
+// for MODE_ZP; for the indexed modes see operand.cpp): the absolute encoding
+// then uses expr_value and scan_ptr as the first reading left them.
 // Cleared by do_op at the start of every instruction.
 extern uint16_t value_ready;
 

@@ -161,7 +161,7 @@ void run_pass() {
 // that a truncated file is never reported as success.
 int close_all_files(int status) {
   bool ok = true;
-  for (const output_kind& k : output_kinds) ok &= close_checked(*k.stream, k.name->c_str());
+  for (const output_kind& k : output_kinds) ok &= finish_output(*k.stream, k.name->c_str());
   ok &= close_fnfile();
   ok &= fwd_close();  // last: releases the lock that serialises runs in one directory
   return ok ? status : EXIT_FATAL;

@@ -5,7 +5,8 @@
 // truncated output behind.
 //
 // Owns: the names of the output files this run has created (fixed buffers the
-// signal handler can read), the descriptor that holds the lock on the first
+// signal handler can read), the output streams opened over an old file
+// without emptying it, the descriptor that holds the lock on the first
 // source file, and the signal dispositions to restore when the run ends.
 #pragma once
 
@@ -59,7 +60,14 @@ void refuse_clobbering(const std::string& output, const char* create_failed);
 
 // fopen for an output file; a regular file it creates or replaces is
 // remembered so that an interrupting signal removes it. Null on failure.
+// An old plain file may be opened without being emptied (see guard.cpp):
+// such a stream must be closed with finish_output.
 FILE* create_output(const std::string& name, const char* mode);
+
+// Closes an output stream of create_output (null: nothing to do) with
+// close_checked, first cutting an old file opened without emptying after
+// the bytes written. False, after "Can't write NAME: REASON", on a failure.
+bool finish_output(FILE*& fp, const char* name);
 
 // Back to the state of a fresh process: no lock held, no output remembered.
 void guard_reset();

@@ -82,20 +82,6 @@ void put_hex_byte(FILE* fp, uint16_t value) {
 
 void put_bin_byte(uint16_t value) { std::fputc(value & 0xFF, bin_file); }
 
-void emit_byte(uint16_t value) {
-  if (pass_number == 2) {
-    if (list_count < LIST_BYTES_MAX) list_bytes[list_count++] = value;
-    obj_bytes[obj_count++] = value;
-  }
-  location_counter = static_cast<uint16_t>(location_counter + 1);
-  if (pass_number == 2 && obj_count >= OBJ_RECORD_MAX) flush_record();
-}
-
-void emit_word(uint16_t value) {
-  emit_byte(lo_byte(value));
-  emit_byte(hi_byte(value));
-}
-
 void flush_record() {
   if (pass_number == 1) return;
   if (obj_count > 0) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/state.h"
+
 namespace talpo {
 
 constexpr int OBJ_RECORD_MAX = 16;  // data bytes per object record
@@ -33,16 +35,21 @@ void advance_location_counter(uint16_t count);
 // Sets start_address ("end" with an operand).
 void set_start_address(uint16_t value);
 
-// Emits the low 8 bits of `value` at location_counter and advances it; in
-// pass 1 it only advances.
-void emit_byte(uint16_t value);
-
-// Emits the low byte, then the high byte.
-void emit_word(uint16_t value);
-
 // Writes the pending record, if any, and starts a new one at location_counter.
 // Does nothing in pass 1.
 void flush_record();
+
+// Emits the low 8 bits of `value` at location_counter and advances it; in
+// pass 1 it only advances. Pass 2 keeps the byte for the listing line and
+// the object record, and writes the record once it is full. Inline: every
+// byte of both passes comes here.
+inline void emit_byte(uint16_t value) {
+  location_counter = static_cast<uint16_t>(location_counter + 1);
+  if (pass_number != 2) return;
+  if (list_count < LIST_BYTES_MAX) list_bytes[list_count++] = value;
+  obj_bytes[obj_count++] = value;
+  if (obj_count >= OBJ_RECORD_MAX) flush_record();
+}
 
 // Writes the S9 and HEX end records; called once after pass 2.
 void write_end_records();
@@ -55,6 +62,12 @@ void put_bin_byte(uint16_t value);
 
 inline uint16_t lo_byte(uint16_t v) { return v & 0xFF; }
 inline uint16_t hi_byte(uint16_t v) { return (v >> 8) & 0xFF; }
+
+// Emits the low byte, then the high byte.
+inline void emit_word(uint16_t value) {
+  emit_byte(lo_byte(value));
+  emit_byte(hi_byte(value));
+}
 
 // Forgets the listing bytes of the statement just listed.
 void end_statement_bytes();

@@ -236,6 +236,65 @@ TEST(OutputLinks, MayPointElsewhereButNeverAtASourceOrATemporaryFile) {
   }
 }
 
+// ---- Old outputs: replaced by the new bytes, never mixed with them
+
+// A recursive macro invoked before its definition: pass 1 passes over the
+// invocation, pass 2 expands it until "function nesting too deep" stops the
+// run with its outputs half written.
+const std::string stops_in_pass2 =
+    repeat("\tlda $1234\n", 2000) + "! again\nagain\tMACRO\n\tnop\n! again\n\tENDM\n";
+
+// More bytes than any output of these programs.
+const std::string old_bytes = repeat("old bytes that must not survive\n", 20000);
+
+TEST(OldOutputs, LongerOnesEndAsIfTheyHadNotExisted) {
+  const std::vector<std::string> args = {"prog.asm", "-s19", "hex", "bin", "cre"};
+  for (const std::string* source : {&prog, &stops_in_pass2}) {
+    scratch_dir fresh, old;
+    fresh.write("prog.asm", *source);
+    old.write("prog.asm", *source);
+    for (const char* ext : output_exts) old.write(std::string("prog") + ext, old_bytes);
+    const run_result a = run_talpo(fresh.path(), args);
+    const run_result b = run_talpo(old.path(), args);
+    EXPECT_EQ(a.status, source == &prog ? 0 : 255) << a.out;
+    EXPECT_EQ(b.status, a.status);
+    EXPECT_EQ(b.out, a.out);
+    EXPECT_EQ(outputs(old.path()), outputs(fresh.path()));
+  }
+}
+
+// The listing and the symbol file are one file: both streams write it from
+// its start, and it ends as long as the longer of the two.
+TEST(OldOutputs, TwoOutputsOnOneFileEndAsIfItHadBeenEmpty) {
+  scratch_dir fresh, old;
+  fresh.write("prog.lst", "");
+  old.write("prog.lst", old_bytes);
+  for (scratch_dir* dir : {&fresh, &old}) {
+    dir->write("prog.asm", prog);
+    fs::create_hard_link(dir->path() / "prog.lst", dir->path() / "prog.sym");
+    EXPECT_EQ(run_talpo(dir->path(), {"prog.asm"}).status, 0);
+  }
+  EXPECT_EQ(old.read("prog.lst"), fresh.read("prog.lst"));
+  EXPECT_GT(fresh.read("prog.lst").size(), 0u);
+}
+
+// The symbol file is also the console, appended to by the shell: the
+// console's text lands at the end of the file as it grows, in both passes,
+// and the few bytes of the symbol table are written over its start.
+TEST(OldOutputs, OneThatIsAlsoTheConsoleEndsAsIfItHadBeenEmpty) {
+  const std::string noisy = "here\tnop\n" + repeat("\tfcb $1234\n", 3000);  // "Value truncated" on every line
+  scratch_dir fresh, old;
+  fresh.write("prog.sym", "");
+  old.write("prog.sym", old_bytes);
+  for (scratch_dir* dir : {&fresh, &old}) {
+    dir->write("prog.asm", noisy);
+    const run_result r = run_program(dir->path(), "sh", {"-c", "\"$0\" prog.asm -nol >> prog.sym", TALPO_BINARY});
+    EXPECT_EQ(r.status, 0);
+  }
+  EXPECT_EQ(old.read("prog.sym"), fresh.read("prog.sym"));
+  EXPECT_GT(fresh.read("prog.sym").size(), noisy.size());
+}
+
 // ---- Sources named like a temporary file
 
 TEST(SourceNamedLikeATempFile, IsRefusedBeforeAnythingIsEmptied) {
@@ -401,6 +460,19 @@ TEST(Signals, InterruptInPass2RemovesOnlyTheOutputsOfTheRun) {
     EXPECT_TRUE(dir.exists("tztztz00.Fwd"));
     EXPECT_EQ(dir.read("prog.asm"), big);
   }
+}
+
+TEST(Signals, InterruptInPass2RemovesOldOutputsTheRunWasReplacing) {
+  scratch_dir dir;
+  dir.write("prog.asm", repeat("\tlda $1234\n", 1000000));
+  for (const char* ext : {".s19", ".hex", ".lst"}) dir.write(std::string("prog") + ext, old_bytes);
+  running_talpo run = start_talpo(dir.path(), {"prog.asm", "-s19", "hex"});
+  wait_for_file(dir.path() / "prog.sym");  // the last output created: pass 2 has begun
+  std::this_thread::sleep_for(20ms);
+  kill(run.pid, SIGTERM);
+  const run_result r = finish_talpo(run);
+  EXPECT_EQ(r.term_signal, SIGTERM);
+  for (const char* gone : {"prog.s19", "prog.hex", "prog.lst", "prog.sym"}) EXPECT_FALSE(dir.exists(gone)) << gone;
 }
 
 TEST(Signals, IgnoredHangupStaysIgnored) {
