@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace talpo {
 
@@ -27,6 +28,16 @@ int open_temp_fd(const char* name) {
     return -1;
   }
   return fd;
+}
+
+int cut_after_position(FILE* fp) {
+  if (std::fflush(fp) != 0) return errno ? errno : EIO;
+  const int fd = fileno(fp);
+  const off_t end = lseek(fd, 0, SEEK_CUR);
+  struct stat st;
+  if (end < 0 || fstat(fd, &st) != 0) return errno ? errno : EIO;
+  if (st.st_size > end && ftruncate(fd, end) != 0) return errno ? errno : EIO;
+  return 0;
 }
 
 }  // namespace talpo

@@ -1,5 +1,8 @@
-// Opening the two temporary files of the working directory safely.
+// Opening the two temporary files of the working directory safely, and
+// cutting a file that was rewritten from its start without being emptied.
 #pragma once
+
+#include <cstdio>
 
 namespace talpo {
 
@@ -9,5 +12,13 @@ namespace talpo {
 // descriptor (close-on-exec), or -1 when the file cannot be used. The file is
 // not emptied: the caller locks or truncates it as it needs.
 int open_temp_fd(const char* name);
+
+// Flushes `fp` and cuts its file after the stream's position, where writing
+// over an old file from its start stopped; a file no longer than that is left
+// alone. Emptying a file as it is opened frees its blocks, which ext4 makes
+// the writer wait for; writing over the old bytes and cutting only what is
+// left over costs nothing when the new bytes are as long as the old ones.
+// Returns 0, or the errno of the failed flush or cut.
+int cut_after_position(FILE* fp);
 
 }  // namespace talpo

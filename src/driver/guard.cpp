@@ -13,6 +13,7 @@
 #include <new>
 
 #include "base/diag.h"
+#include "base/files.h"
 #include "base/state.h"
 #include "expr/fwdref.h"
 #include "macro/defn.h"
@@ -246,18 +247,6 @@ bool forget_overwritten(FILE* fp) {
   return false;
 }
 
-// Cuts an overwritten file after the bytes written to it. Returns 0, or the
-// errno of the failed cut (reported like a failed write).
-int cut_to_written_length(FILE* fp) {
-  std::fflush(fp);  // a failure stays in the stream for close_checked to report
-  const int fd = fileno(fp);
-  const off_t end = lseek(fd, 0, SEEK_CUR);
-  struct stat st;
-  if (end < 0 || fstat(fd, &st) != 0) return errno ? errno : EIO;
-  if (st.st_size > end && ftruncate(fd, end) != 0) return errno ? errno : EIO;
-  return 0;
-}
-
 }  // namespace
 
 bool arm_out_of_memory_path() {
@@ -352,7 +341,7 @@ FILE* create_output(const std::string& name, const char* mode) {
 }
 
 bool finish_output(FILE*& fp, const char* name) {
-  const int cut_errno = fp && forget_overwritten(fp) ? cut_to_written_length(fp) : 0;
+  const int cut_errno = fp && forget_overwritten(fp) ? cut_after_position(fp) : 0;
   return close_checked(fp, name, cut_errno);
 }
 

@@ -244,17 +244,23 @@ struct first_bytes {
 }  // namespace
 
 int open_fnfile() {
-  // Emptied only once it is known to be a regular file of our own.
+  // Only a regular file of our own is written over; what is left of its old
+  // bytes is cut when it is closed.
   const int fd = open_temp_fd(FNFILE_NAME);
   if (fd < 0) return 1;
-  if (ftruncate(fd, 0) != 0 || !(fnfile = fdopen(fd, "w+"))) {
+  if (!(fnfile = fdopen(fd, "w+"))) {
     close(fd);
     return 1;
   }
   return 0;
 }
 
-bool close_fnfile() { return close_checked(fnfile, "temp file tztztztz.aux"); }  // no allocation on the way out
+// No allocation on the way out. Bodies are only ever appended, so the
+// stream's position is the end of this run's bytes.
+bool close_fnfile() {
+  const int cut_errno = fnfile ? cut_after_position(fnfile) : 0;
+  return close_checked(fnfile, "temp file tztztztz.aux", cut_errno);
+}
 
 int32_t fnxposn() { return static_cast<int32_t>(fnmirror.size()); }
 

@@ -40,9 +40,32 @@ TEST_F(FwdFile, CreatedEmptyEvenOverAnOldFile) {
   EXPECT_EQ(fwd_bytes(), "");
   ASSERT_TRUE(fwd_close());
 
+  // An old file is written over from its start; what is left of it is gone
+  // before pass 2 reads a record.
   dir_.write(FWD_FILE_NAME, "left over from another run");
   fwd_create();
+  EXPECT_EQ(read_back(), (std::vector<std::pair<int, int32_t>>{{0, 0}}));
   EXPECT_EQ(fwd_bytes(), "");
+}
+
+TEST_F(FwdFile, OldRecordsAfterThisRunsAreCutAtPassTwoAndAtAnEarlyEnd) {
+  ASSERT_TRUE(fwd_close());
+  const std::string old_records("\x05\x00\x09\x00\x05\x00\x0A\x00", 8);
+
+  dir_.write(FWD_FILE_NAME, old_records);
+  fwd_create();
+  write_at(1, 3);
+  EXPECT_EQ(read_back(), (std::vector<std::pair<int, int32_t>>{{1, 3}, {0, 0}}));
+  EXPECT_EQ(fwd_bytes(), std::string("\x01\x00\x03\x00", 4));
+  ASSERT_TRUE(fwd_close());
+
+  // A run that stops in pass 1 (errors) leaves only its own records too.
+  dir_.write(FWD_FILE_NAME, old_records);
+  fwd_create();
+  write_at(2, 4);
+  ASSERT_TRUE(fwd_close());
+  EXPECT_EQ(dir_.read(FWD_FILE_NAME), std::string("\x02\x00\x04\x00", 4));
+  fwd_create();  // for TearDown
 }
 
 TEST_F(FwdFile, NoReferencesLeaveNothingPending) {
