@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string_view>
 
 #include "base/diag.h"
@@ -24,14 +25,16 @@ constexpr uint16_t WIDE_LINE_MARKER = 0;  // file index of a marker record
 // the stream keeps only the fact of the failure, not its reason.
 int first_write_errno = 0;
 
+// The unlocked forms: only this thread uses the stream, and the locking
+// calls cost more than the bytes themselves.
 void put_u16(uint16_t v) {
-  if ((std::fputc(v & 0xFF, fwd_file) == EOF || std::fputc(v >> 8, fwd_file) == EOF) && first_write_errno == 0)
+  if ((putc_unlocked(v & 0xFF, fwd_file) == EOF || putc_unlocked(v >> 8, fwd_file) == EOF) && first_write_errno == 0)
     first_write_errno = errno ? errno : EIO;
 }
 
 bool get_u16(uint16_t& v) {
-  const int lo = std::fgetc(fwd_file);
-  const int hi = std::fgetc(fwd_file);
+  const int lo = getc_unlocked(fwd_file);
+  const int hi = getc_unlocked(fwd_file);
   if (lo == EOF || hi == EOF) return false;
   v = static_cast<uint16_t>(lo | (hi << 8));
   return true;
