@@ -261,10 +261,10 @@ namespace {
 // shorter name, so that comparing two prefixes is comparing the names' first
 // bytes; only names with equal prefixes need their whole names compared.
 uint64_t name_prefix(std::string_view name) {
-  uint64_t p = 0;
-  for (size_t i = 0; i < 8; ++i)
-    p = (p << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
-  return p;
+  unsigned char b[8] = {};
+  std::memcpy(b, name.data(), std::min<size_t>(name.size(), 8));
+  return uint64_t{b[0]} << 56 | uint64_t{b[1]} << 48 | uint64_t{b[2]} << 40 | uint64_t{b[3]} << 32 |
+         uint64_t{b[4]} << 24 | uint64_t{b[5]} << 16 | uint64_t{b[6]} << 8 | uint64_t{b[7]};
 }
 
 }  // namespace
@@ -314,7 +314,10 @@ const std::vector<const symbol_entry*>& symbols_by_name() {
     std::vector<keyed> keys;
     keys.reserve(symbols.size());
     for (size_t i = 0; i < symbols.size(); ++i) keys.push_back(keyed{name_prefix(symbol_name(symbols[i])), &symbols[i]});
-    sort_by_prefix(keys);
+    // Labels defined in name order, as generated tables often are, need
+    // no counting passes.
+    if (!std::is_sorted(keys.begin(), keys.end(), [](const keyed& a, const keyed& b) { return a.prefix < b.prefix; }))
+      sort_by_prefix(keys);
     sort_equal_prefixes(keys);
     sorted.clear();
     sorted.reserve(keys.size());
