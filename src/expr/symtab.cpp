@@ -34,7 +34,11 @@ void symbol_store::clear() {
 namespace {
 
 // Open addressing over a power-of-two array, at most half full. A slot holds
-// the name's hash and the symbol's number plus one (0: empty).
+// the name's hash and the symbol's number plus one (0: empty). The probes go
+// 1, 2, 3, ... slots further each time (they still reach every slot): the
+// names of a run such as L0120 to L0129 fill neighbouring slots (see
+// hash_name), and stepping one slot at a time would walk the whole run on
+// every collision with it.
 struct slot {
   uint32_t hash;
   uint32_t number_plus_one;
@@ -115,7 +119,7 @@ bool has_name(const symbol_entry& sym, std::string_view name) {
 // empty one where it goes.
 slot& slot_of(std::string_view name, uint32_t hash) {
   const size_t mask = slots.size() - 1;
-  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+  for (size_t i = hash & mask, step = 1;; i = (i + step++) & mask) {
     slot& s = slots[i];
     if (s.number_plus_one == 0 || (s.hash == hash && has_name(symbols[s.number_plus_one - 1], name))) return s;
   }
@@ -133,7 +137,7 @@ void grow_slots() {
   for (const slot& s : old) {
     if (s.number_plus_one == 0) continue;
     size_t i = s.hash & mask;
-    while (slots[i].number_plus_one != 0) i = (i + 1) & mask;
+    for (size_t step = 1; slots[i].number_plus_one != 0; ++step) i = (i + step) & mask;
     slots[i] = s;
   }
 }
