@@ -18,9 +18,10 @@ std::string symbol_names;
 std::vector<xref_entry> xref_uses;
 
 void symbol_store::push_back(const symbol_entry& e) {
-  if ((size_ & BLOCK_MASK) == 0 && (size_ >> BLOCK_BITS) == blocks_.size()) {
-    blocks_.reserve(blocks_.size() + 1);  // may throw: nothing changed yet
-    blocks_.push_back(std::make_unique<symbol_entry[]>(BLOCK_MASK + 1));
+  if (size_ == blocks_.size() << BLOCK_BITS) {
+    // Either step may throw; the block is freed and the store unchanged.
+    auto block = std::make_unique<symbol_entry[]>(BLOCK_MASK + 1);
+    blocks_.push_back(std::move(block));
   }
   (*this)[size_] = e;
   ++size_;
