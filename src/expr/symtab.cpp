@@ -106,13 +106,21 @@ uint32_t hash_name(std::string_view name) {
   return static_cast<uint32_t>(h) + static_cast<unsigned char>(name.back()) * LAST_BYTE_STRIDE;
 }
 
-// The bytes of `sym`'s name equal `name`. Short names, most of them, are
-// compared with a few loads in place of a call.
+// The n >= 8 bytes at `a` and at `b` are equal: eight at a time, the last
+// word overlapping the one before it.
+bool same_long_bytes(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i + 8 < n; i += 8)
+    if (load8(a + i) != load8(b + i)) return false;
+  return load8(a + n - 8) == load8(b + n - 8);
+}
+
+// The bytes of `sym`'s name equal `name`, compared with a few loads in place
+// of a call: the probe loop that asks stays free of calls.
 bool has_name(const symbol_entry& sym, std::string_view name) {
   if (sym.name_len != name.size()) return false;
   const char* a = symbol_names.data() + sym.name_at;
   const char* b = name.data();
-  if (name.size() > 8) return std::memcmp(a, b, name.size()) == 0;
+  if (name.size() >= 8) return same_long_bytes(a, b, name.size());
   return pack_up_to_8(a, name.size()) == pack_up_to_8(b, name.size());
 }
 
