@@ -87,15 +87,14 @@ uint64_t mix(uint64_t h) {
   return h ^ (h >> 32);
 }
 
-// Slots between names that differ only in their last byte.
-constexpr uint32_t LAST_BYTE_STRIDE = 1;
-
-// A hash of all but the last byte, eight bytes per step, plus the last byte
-// times LAST_BYTE_STRIDE: names that differ only in their last character
-// (loop1, loop2, ...; L0120 to L0129) land close together, so a program that
-// uses names near the ones it just defined finds them in cache lines it has
-// just read (a table of a million names is far larger than the caches).
-// Other names spread over the whole table.
+// A hash of all but the last byte, eight bytes per step, plus the last
+// byte: names that differ only in their last character (loop1, loop2, ...;
+// L0120 to L0129) land in neighbouring slots, so a program that uses names
+// near the ones it just defined finds them in cache lines it has just read.
+// Other names spread over the whole table. Measured on a million labels in
+// ascending order: a hash of the whole name executes about as many
+// instructions but takes about a third longer (a table of a million names is
+// far larger than the caches).
 uint32_t hash_name(std::string_view name) {
   if (name.empty()) return 0;
   const char* p = name.data();
@@ -103,7 +102,7 @@ uint32_t hash_name(std::string_view name) {
   uint64_t h = rest;
   for (; rest > 8; p += 8, rest -= 8) h = mix(h ^ load8(p));
   h = mix(h ^ pack_up_to_8(p, rest));
-  return static_cast<uint32_t>(h) + static_cast<unsigned char>(name.back()) * LAST_BYTE_STRIDE;
+  return static_cast<uint32_t>(h) + static_cast<unsigned char>(name.back());
 }
 
 // The n >= 8 bytes at `a` and at `b` are equal: eight at a time, the last
