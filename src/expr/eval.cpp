@@ -92,7 +92,9 @@ bool fwd_pending_is_here() {
   return fwd_pending.file == file_index && fwd_pending.line == line_number;
 }
 
-uint16_t read_name() {
+// Kept out of line: the numbers, most terms, then need no saved registers,
+// and a name that is not negated is a tail call.
+[[gnu::noinline]] uint16_t read_name() {
   const char* start = scan_ptr;
   const char* end = start;
   while (TERM_BYTES.in_name[byte_at(end)]) ++end;
@@ -153,7 +155,10 @@ uint16_t eval_term() {
       }
       break;
     default:
-      if (is_name_start(static_cast<unsigned char>(c)) || c == '?') value = read_name();
+      if (is_name_start(static_cast<unsigned char>(c)) || c == '?') {
+        if (!negate) return read_name();
+        value = read_name();
+      }
   }
   return negate ? static_cast<uint16_t>(0u - value) : value;
 }
