@@ -74,6 +74,8 @@ term_bytes build_term_bytes() {
   return t;
 }
 
+// Built before main from is_name_char, whose own table is a constant, so
+// the order of start-up of the files does not matter.
 const term_bytes TERM_BYTES = build_term_bytes();
 
 unsigned char byte_at(const char* p) { return static_cast<unsigned char>(*p); }
