@@ -53,34 +53,55 @@ uint16_t combine(char op, uint16_t a, uint16_t b) {
   }
 }
 
-int digit_value(char c, int base) {
-  int d;
-  if (c >= '0' && c <= '9')
-    d = c - '0';
-  else if (c >= 'a' && c <= 'f')
-    d = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'F')
-    d = c - 'A' + 10;
-  else
-    return -1;
-  return d < base ? d : -1;
+// Per byte: its value as a digit of any base up to 16 ("0"-"9", "a"-"f",
+// "A"-"F"), NOT_A_DIGIT for every other byte; and whether it may go on a
+// name (is_name_char or "?"). One table lookup per character of a term.
+constexpr unsigned char NOT_A_DIGIT = 0xFF;
+struct term_bytes {
+  unsigned char digit[256];
+  bool in_name[256];
+};
+
+term_bytes build_term_bytes() {
+  term_bytes t{};
+  for (int c = 0; c < 256; ++c) {
+    t.digit[c] = c >= '0' && c <= '9'   ? static_cast<unsigned char>(c - '0')
+                 : c >= 'a' && c <= 'f' ? static_cast<unsigned char>(c - 'a' + 10)
+                 : c >= 'A' && c <= 'F' ? static_cast<unsigned char>(c - 'A' + 10)
+                                        : NOT_A_DIGIT;
+    t.in_name[c] = is_name_char(c) || c == '?';
+  }
+  return t;
 }
 
-uint16_t read_number(int base) {
-  uint16_t value = 0;
-  for (int d; (d = digit_value(*scan_ptr, base)) >= 0; ++scan_ptr)
-    value = static_cast<uint16_t>(uint32_t{value} * static_cast<uint32_t>(base) + static_cast<uint32_t>(d));
-  return value;
+// Built before main from is_name_char, whose own table is a constant, so
+// the order of start-up of the files does not matter.
+const term_bytes TERM_BYTES = build_term_bytes();
+
+unsigned char byte_at(const char* p) { return static_cast<unsigned char>(*p); }
+
+// The digits accumulate in 32 bits, which wrap at a multiple of 65536: the
+// low 16 bits are the value modulo 65536.
+uint16_t read_number(unsigned base) {
+  const char* p = scan_ptr;
+  uint32_t value = 0;
+  for (unsigned d; (d = TERM_BYTES.digit[byte_at(p)]) < base; ++p) value = value * base + d;
+  scan_ptr = p;
+  return static_cast<uint16_t>(value);
 }
 
 bool fwd_pending_is_here() {
   return fwd_pending.file == file_index && fwd_pending.line == line_number;
 }
 
-uint16_t read_name() {
+// Kept out of line: the numbers, most terms, then need no saved registers,
+// and a name that is not negated is a tail call.
+[[gnu::noinline]] uint16_t read_name() {
   const char* start = scan_ptr;
-  while (is_name_char(static_cast<unsigned char>(*scan_ptr)) || *scan_ptr == '?') ++scan_ptr;
-  const std::string_view name(start, static_cast<size_t>(scan_ptr - start));
+  const char* end = start;
+  while (TERM_BYTES.in_name[byte_at(end)]) ++end;
+  scan_ptr = end;
+  const std::string_view name(start, static_cast<size_t>(end - start));
 
   uint16_t value = 0;
   if (symbol_entry* sym = find_symbol(name)) {
@@ -108,28 +129,38 @@ uint16_t eval_term() {
 
   uint16_t value = 0;
   const char c = *scan_ptr;
-  if (c == '%') {
-    ++scan_ptr;
-    value = read_number(2);
-  } else if (c == '@') {
-    ++scan_ptr;
-    value = read_number(8);
-  } else if (c == '$') {
-    ++scan_ptr;
-    value = read_number(16);
-  } else if (c >= '0' && c <= '9') {
-    value = read_number(10);
-  } else if (c == '*') {
-    ++scan_ptr;
-    value = stmt_address;
-  } else if (c == '\'') {
-    ++scan_ptr;
-    if (*scan_ptr) {
-      value = static_cast<uint16_t>(static_cast<int8_t>(static_cast<unsigned char>(*scan_ptr)));
+  switch (c) {
+    case '%':
       ++scan_ptr;
-    }
-  } else if (is_name_start(static_cast<unsigned char>(c)) || c == '?') {
-    value = read_name();
+      value = read_number(2);
+      break;
+    case '@':
+      ++scan_ptr;
+      value = read_number(8);
+      break;
+    case '$':
+      ++scan_ptr;
+      value = read_number(16);
+      break;
+    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
+      value = read_number(10);
+      break;
+    case '*':
+      ++scan_ptr;
+      value = stmt_address;
+      break;
+    case '\'':
+      ++scan_ptr;
+      if (*scan_ptr) {
+        value = static_cast<uint16_t>(static_cast<int8_t>(static_cast<unsigned char>(*scan_ptr)));
+        ++scan_ptr;
+      }
+      break;
+    default:
+      if (is_name_start(static_cast<unsigned char>(c)) || c == '?') {
+        if (!negate) return read_name();
+        value = read_name();
+      }
   }
   return negate ? static_cast<uint16_t>(0u - value) : value;
 }

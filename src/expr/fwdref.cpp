@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string_view>
 
 #include "base/diag.h"
@@ -35,14 +36,16 @@ void cut_old_records() {
   if (const int err = cut_after_position(fwd_file); err != 0 && first_write_errno == 0) first_write_errno = err;
 }
 
+// The unlocked forms: only this thread uses the stream, and the locking
+// calls cost more than the bytes themselves.
 void put_u16(uint16_t v) {
-  if ((std::fputc(v & 0xFF, fwd_file) == EOF || std::fputc(v >> 8, fwd_file) == EOF) && first_write_errno == 0)
+  if ((putc_unlocked(v & 0xFF, fwd_file) == EOF || putc_unlocked(v >> 8, fwd_file) == EOF) && first_write_errno == 0)
     first_write_errno = errno ? errno : EIO;
 }
 
 bool get_u16(uint16_t& v) {
-  const int lo = std::fgetc(fwd_file);
-  const int hi = std::fgetc(fwd_file);
+  const int lo = getc_unlocked(fwd_file);
+  const int hi = getc_unlocked(fwd_file);
   if (lo == EOF || hi == EOF) return false;
   v = static_cast<uint16_t>(lo | (hi << 8));
   return true;

@@ -17,9 +17,11 @@ constexpr int MORE_LINE_REFS = 11;   // numbers on each continuation line
 constexpr std::string_view CONTINUATION = "\n                      ";  // a newline and 22 blanks
 constexpr size_t NAME_COLUMN = 10;   // names are padded to this width in the cross reference
 
-// Each line (an entry, for the cross reference) is formatted into this
-// buffer and written with one call; it keeps its capacity between entries.
+// The lines are formatted into this buffer and written with one call each
+// time it holds FLUSH_SIZE bytes or more, and at the end; it keeps its
+// capacity between runs.
 std::string out;
+constexpr size_t FLUSH_SIZE = 1 << 16;
 
 // Calls `write(name, entry)` for every symbol in ascending name order, the
 // names sorted once for both reports. The only place where the reports walk
@@ -32,7 +34,8 @@ void each_symbol_in_order(F write) {
 // "%04X"
 void put_hex4(uint16_t v) {
   static const char digits[] = "0123456789ABCDEF";
-  for (int shift = 12; shift >= 0; shift -= 4) out += digits[(v >> shift) & 0xF];
+  const char text[4] = {digits[v >> 12], digits[(v >> 8) & 0xF], digits[(v >> 4) & 0xF], digits[v & 0xF]};
+  out.append(text, sizeof text);
 }
 
 // "%04d ": at least four digits, zero-padded after any sign, then a blank.
@@ -55,6 +58,10 @@ void flush_to(FILE* fp) {
   out.clear();
 }
 
+void flush_when_full(FILE* fp) {
+  if (out.size() >= FLUSH_SIZE) flush_to(fp);
+}
+
 // The numbers of one entry: the line of the definition, then the pass-2 uses.
 void write_xref_entry(std::string_view name, const symbol_entry& sym) {
   out += name;
@@ -75,7 +82,7 @@ void write_xref_entry(std::string_view name, const symbol_entry& sym) {
   put(sym.def_line);
   for (const int32_t line : xref_uses_of(sym)) put(line);
   out += '\n';
-  flush_to(crf_file);
+  flush_when_full(crf_file);
 }
 
 }  // namespace
@@ -87,13 +94,15 @@ void write_sym() {
     out += ' ';
     out += name;
     out += '\n';
-    flush_to(sym_file);
+    flush_when_full(sym_file);
   });
+  flush_to(sym_file);
 }
 
 void write_crf() {
   out.clear();
   each_symbol_in_order(write_xref_entry);
+  flush_to(crf_file);
 }
 
 }  // namespace talpo

@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "base/chars.h"
@@ -12,14 +13,33 @@
 
 namespace talpo {
 
-std::deque<symbol_entry> symbols;
+symbol_store symbols;
 std::string symbol_names;
 std::vector<xref_entry> xref_uses;
+
+void symbol_store::push_back(const symbol_entry& e) {
+  if (size_ == blocks_.size() << BLOCK_BITS) {
+    // Either step may throw; the block is freed and the store unchanged.
+    auto block = std::make_unique<symbol_entry[]>(BLOCK_MASK + 1);
+    blocks_.push_back(std::move(block));
+  }
+  (*this)[size_] = e;
+  ++size_;
+}
+
+void symbol_store::clear() {
+  blocks_.clear();
+  size_ = 0;
+}
 
 namespace {
 
 // Open addressing over a power-of-two array, at most half full. A slot holds
-// the name's hash and the symbol's number plus one (0: empty).
+// the name's hash and the symbol's number plus one (0: empty). The probes go
+// 1, 2, 3, ... slots further each time (they still reach every slot): the
+// names of a run such as L0120 to L0129 fill neighbouring slots (see
+// hash_name), and stepping one slot at a time would walk the whole run on
+// every collision with it.
 struct slot {
   uint32_t hash;
   uint32_t number_plus_one;
@@ -36,58 +56,137 @@ bool groups_valid = false;
 
 constexpr size_t FIRST_SLOT_COUNT = 1024;
 
-// FNV-1a of all but the last byte, plus the last byte: names that differ
-// only in their last character (loop1, loop2, ...; L0120 to L0129) land in
-// neighbouring slots, so a program that uses names near the ones it just
-// defined finds them in cache lines it has just read. Other names spread as
-// with plain FNV-1a.
-uint32_t hash_name(std::string_view name) {
-  if (name.empty()) return 0;
-  uint32_t h = 2166136261u;
-  for (const char c : name.substr(0, name.size() - 1)) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-  return h + static_cast<unsigned char>(name.back());
+uint64_t load8(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
 }
 
-// The slot of `name`: the one that holds it, or the empty one where it goes.
+uint32_t load4(const char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// The n <= 8 bytes at `p` packed into one number, with fixed-size loads only
+// (two overlapping ones from 4 bytes on); for a given n, different bytes give
+// different numbers.
+uint64_t pack_up_to_8(const char* p, size_t n) {
+  if (n >= 4) return load4(p) | uint64_t{load4(p + n - 4)} << 32;
+  if (n == 0) return 0;
+  const auto byte = [p](size_t i) { return uint64_t{static_cast<unsigned char>(p[i])}; };
+  return byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+}
+
+// Folds, multiplies and folds again: a multiplication carries each bit only
+// upwards, the folds bring the high bits down, so that every input bit
+// reaches the low bits that index the slots.
+uint64_t mix(uint64_t h) {
+  h ^= h >> 32;
+  h *= 0x9E3779B97F4A7C15u;
+  return h ^ (h >> 32);
+}
+
+// A hash of all but the last byte, eight bytes per step, plus the last
+// byte: names that differ only in their last character (loop1, loop2, ...;
+// L0120 to L0129) land in neighbouring slots, so a program that uses names
+// near the ones it just defined finds them in cache lines it has just read.
+// Other names spread over the whole table. Measured on a million labels in
+// ascending order: a hash of the whole name executes about as many
+// instructions but takes about a third longer (a table of a million names is
+// far larger than the caches).
+uint32_t hash_name(std::string_view name) {
+  if (name.empty()) return 0;
+  const char* p = name.data();
+  size_t rest = name.size() - 1;
+  uint64_t h = rest;
+  for (; rest > 8; p += 8, rest -= 8) h = mix(h ^ load8(p));
+  h = mix(h ^ pack_up_to_8(p, rest));
+  return static_cast<uint32_t>(h) + static_cast<unsigned char>(name.back());
+}
+
+// The n >= 8 bytes at `a` and at `b` are equal: eight at a time, the last
+// word overlapping the one before it.
+bool same_long_bytes(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i + 8 < n; i += 8)
+    if (load8(a + i) != load8(b + i)) return false;
+  return load8(a + n - 8) == load8(b + n - 8);
+}
+
+// The bytes of `sym`'s name equal `name`, compared with a few loads in place
+// of a call: the probe loop that asks stays free of calls.
+bool has_name(const symbol_entry& sym, std::string_view name) {
+  if (sym.name_len != name.size()) return false;
+  const char* a = symbol_names.data() + sym.name_at;
+  const char* b = name.data();
+  if (name.size() >= 8) return same_long_bytes(a, b, name.size());
+  return pack_up_to_8(a, name.size()) == pack_up_to_8(b, name.size());
+}
+
+// The slot of `name` (not an empty table): the one that holds it, or the
+// empty one where it goes.
 slot& slot_of(std::string_view name, uint32_t hash) {
   const size_t mask = slots.size() - 1;
-  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+  for (size_t i = hash & mask, step = 1;; i = (i + step++) & mask) {
     slot& s = slots[i];
-    if (s.number_plus_one == 0 || (s.hash == hash && symbol_name(symbols[s.number_plus_one - 1]) == name))
-      return s;
+    if (s.number_plus_one == 0 || (s.hash == hash && has_name(symbols[s.number_plus_one - 1], name))) return s;
   }
 }
 
 void grow_slots() {
   std::vector<slot> old = std::move(slots);
-  slots.assign(old.empty() ? FIRST_SLOT_COUNT : old.size() * 2, slot{0, 0});
+  try {
+    slots.assign(old.empty() ? FIRST_SLOT_COUNT : old.size() * 2, slot{0, 0});
+  } catch (const std::bad_alloc&) {
+    slots = std::move(old);
+    throw;
+  }
   const size_t mask = slots.size() - 1;
   for (const slot& s : old) {
     if (s.number_plus_one == 0) continue;
     size_t i = s.hash & mask;
-    while (slots[i].number_plus_one != 0) i = (i + 1) & mask;
+    for (size_t step = 1; slots[i].number_plus_one != 0; ++step) i = (i + step) & mask;
     slots[i] = s;
   }
 }
 
-// Appends a new entry; throws std::bad_alloc when memory runs out, leaving
-// the table as it was.
-void insert(std::string_view name, uint32_t hash, uint16_t value, uint16_t kind) {
-  if ((symbols.size() + 1) * 2 > slots.size()) grow_slots();
-  slot& s = slot_of(name, hash);
+// Appends a new entry for `name`, not in the table, whose slot was probed as
+// `*where` (null for an empty table); throws std::bad_alloc when memory runs
+// out, leaving the table as it was.
+void insert(std::string_view name, uint32_t hash, slot* where, uint16_t value, uint16_t kind) {
+  if ((symbols.size() + 1) * 2 > slots.size()) {
+    grow_slots();
+    where = &slot_of(name, hash);  // the slots have moved
+  }
   const size_t names_before = symbol_names.size();
   symbol_names.append(name);
   try {
     const uint32_t number = static_cast<uint32_t>(symbols.size());
     symbols.push_back(symbol_entry{static_cast<uint32_t>(names_before), static_cast<uint32_t>(name.size()),
                                    number, line_number, value, kind});
-    s = slot{hash, number + 1};
+    *where = slot{hash, number + 1};
   } catch (const std::bad_alloc&) {
     symbol_names.resize(names_before);
     throw;
   }
   sorted_valid = false;
   groups_valid = false;
+}
+
+// The entry named `name` (whose hash is `hash`), or null; `where` is set to
+// its slot, or to the empty slot where it goes (null for an empty table).
+symbol_entry* probe(std::string_view name, uint32_t hash, slot*& where) {
+  if (slots.empty()) {
+    where = nullptr;
+    return nullptr;
+  }
+  where = &slot_of(name, hash);
+  return where->number_plus_one ? &symbols[where->number_plus_one - 1] : nullptr;
+}
+
+void report_undefined(std::string_view name) {
+  std::printf("%.*s -- ", static_cast<int>(name.size()), name.data());
+  asm_error("symbol Undefined on pass 2");
 }
 
 // An existing entry: a "set" updates a variable, a constant is confirmed in
@@ -124,22 +223,17 @@ void group_uses() {
 }  // namespace
 
 std::string_view symbol_name(const symbol_entry& sym) {
-  return std::string_view(symbol_names).substr(sym.name_at, sym.name_len);
+  return std::string_view(symbol_names.data() + sym.name_at, sym.name_len);
 }
 
 symbol_entry* lookup_symbol(std::string_view name) {
-  if (slots.empty()) return nullptr;
-  const uint32_t hash = hash_name(name);
-  const slot& s = slot_of(name, hash);
-  return s.number_plus_one ? &symbols[s.number_plus_one - 1] : nullptr;
+  slot* where;
+  return probe(name, hash_name(name), where);
 }
 
 symbol_entry* find_symbol(std::string_view name) {
   if (symbol_entry* sym = lookup_symbol(name)) return sym;
-  if (pass_number == 2) {
-    std::printf("%.*s -- ", static_cast<int>(name.size()), name.data());
-    asm_error("symbol Undefined on pass 2");
-  }
+  if (pass_number == 2) report_undefined(name);
   return nullptr;
 }
 
@@ -158,10 +252,14 @@ int def_symbol(const char* name, uint16_t value, uint16_t kind) {
     asm_error("Illegal Symbol Name");
     return 0;
   }
-  if (symbol_entry* sym = find_symbol(name)) return redefine(name, *sym, value, kind);
+  // One hash and one probe: the slot found empty is where the name goes.
+  const std::string_view n(name);
+  const uint32_t hash = hash_name(n);
+  slot* where;
+  if (symbol_entry* sym = probe(n, hash, where)) return redefine(name, *sym, value, kind);
+  if (pass_number == 2) report_undefined(n);
   try {
-    const std::string_view n(name);
-    insert(n, hash_name(n), value, kind);
+    insert(n, hash, where, value, kind);
   } catch (const std::bad_alloc&) {
     asm_error("Symbol table full");
     return 0;
@@ -175,10 +273,10 @@ namespace {
 // shorter name, so that comparing two prefixes is comparing the names' first
 // bytes; only names with equal prefixes need their whole names compared.
 uint64_t name_prefix(std::string_view name) {
-  uint64_t p = 0;
-  for (size_t i = 0; i < 8; ++i)
-    p = (p << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
-  return p;
+  unsigned char b[8] = {};
+  std::memcpy(b, name.data(), std::min<size_t>(name.size(), 8));
+  return uint64_t{b[0]} << 56 | uint64_t{b[1]} << 48 | uint64_t{b[2]} << 40 | uint64_t{b[3]} << 32 |
+         uint64_t{b[4]} << 24 | uint64_t{b[5]} << 16 | uint64_t{b[6]} << 8 | uint64_t{b[7]};
 }
 
 }  // namespace
@@ -227,8 +325,11 @@ const std::vector<const symbol_entry*>& symbols_by_name() {
   if (!sorted_valid) {
     std::vector<keyed> keys;
     keys.reserve(symbols.size());
-    for (const symbol_entry& sym : symbols) keys.push_back(keyed{name_prefix(symbol_name(sym)), &sym});
-    sort_by_prefix(keys);
+    for (size_t i = 0; i < symbols.size(); ++i) keys.push_back(keyed{name_prefix(symbol_name(symbols[i])), &symbols[i]});
+    // Labels defined in name order, as generated tables often are, need
+    // no counting passes.
+    if (!std::is_sorted(keys.begin(), keys.end(), [](const keyed& a, const keyed& b) { return a.prefix < b.prefix; }))
+      sort_by_prefix(keys);
     sort_equal_prefixes(keys);
     sorted.clear();
     sorted.reserve(keys.size());

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,9 +30,30 @@ struct xref_entry {
   int32_t line;
 };
 
-// Every symbol in the order of entry. A deque: entries never move, so the
-// pointers that find_symbol returns stay valid while the table grows.
-extern std::deque<symbol_entry> symbols;
+// Entries in fixed-size blocks that never move, so the pointers that
+// find_symbol returns stay valid while the table grows; indexing is a shift
+// and a mask (the lookups index it on every hit).
+class symbol_store {
+ public:
+  symbol_entry& operator[](size_t i) { return blocks_[i >> BLOCK_BITS][i & BLOCK_MASK]; }
+  const symbol_entry& operator[](size_t i) const { return blocks_[i >> BLOCK_BITS][i & BLOCK_MASK]; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // Appends `e`; throws std::bad_alloc when memory runs out, leaving the
+  // store as it was.
+  void push_back(const symbol_entry& e);
+  // Empties the store and frees its blocks.
+  void clear();
+
+ private:
+  static constexpr size_t BLOCK_BITS = 10;
+  static constexpr size_t BLOCK_MASK = (size_t{1} << BLOCK_BITS) - 1;
+  std::vector<std::unique_ptr<symbol_entry[]>> blocks_;
+  size_t size_ = 0;
+};
+
+// Every symbol in the order of entry.
+extern symbol_store symbols;
 // The bytes of every name, one after the other (no separators).
 extern std::string symbol_names;
 // Pass-2 uses in the order they were met; kept only while crf_file exists,

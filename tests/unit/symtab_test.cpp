@@ -213,5 +213,52 @@ TEST_F(Symtab, WalkSortsManyNamesWithSharedLongPrefixes) {
   EXPECT_EQ(walk, names);
 }
 
+// Names entered in order need no moving, except among names that share
+// their first 8 bytes.
+TEST_F(Symtab, WalkOfNamesEnteredInOrder) {
+  const std::vector<std::string> entered = {"a", "b0", "b1", "c_longer_9", "c_longer_10", "c_longer_2", "d"};
+  for (const std::string& name : entered) ASSERT_EQ(define(1, "\n", name.c_str(), 0, KIND_CONSTANT), "") << name;
+  std::vector<std::string> walk;
+  for (const symbol_entry* sym : symbols_by_name()) walk.emplace_back(symbol_name(*sym));
+  const std::vector<std::string> expected = {"a", "b0", "b1", "c_longer_10", "c_longer_2", "c_longer_9", "d"};
+  EXPECT_EQ(walk, expected);
+}
+
+// Thousands of names of every length from 1 to 24, many differing in one
+// byte only: each is found with its own value, at the address it had when it
+// was entered (the table grew many times since), and no name one byte
+// away from a defined one is found.
+TEST_F(Symtab, ManyNamesEachFoundNoNearMissFound) {
+  std::vector<std::string> names;
+  for (size_t len = 1; len <= 24; ++len)
+    for (int i = 0; i < 200; ++i) {
+      std::string name(len, 'a');
+      // Digits in base 20 ("a" to "t"), the last one changing fastest, so
+      // that many names differ only in their last byte.
+      int n = i;
+      for (size_t at = len; at-- > 0 && n > 0; n /= 20) name[at] = static_cast<char>('a' + n % 20);
+      if (n == 0) names.push_back(name);
+    }
+  std::vector<const symbol_entry*> first;
+  for (size_t i = 0; i < names.size(); ++i) {
+    ASSERT_EQ(def_symbol(names[i].c_str(), static_cast<uint16_t>(i), KIND_CONSTANT), 1) << names[i];
+    first.push_back(lookup_symbol(names[i]));
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    const symbol_entry* sym = lookup_symbol(names[i]);
+    ASSERT_NE(sym, nullptr) << names[i];
+    EXPECT_EQ(sym, first[i]) << names[i];
+    EXPECT_EQ(symbol_name(*sym), names[i]);
+    EXPECT_EQ(sym->value, static_cast<uint16_t>(i));
+    for (size_t at = 0; at < names[i].size(); ++at) {
+      std::string near = names[i];
+      near[at] = 'z';  // never used above
+      EXPECT_EQ(lookup_symbol(near), nullptr) << near;
+    }
+    EXPECT_EQ(lookup_symbol(names[i] + "z"), nullptr) << names[i];
+  }
+  EXPECT_EQ(error_count, 0);
+}
+
 }  // namespace
 }  // namespace talpo
