@@ -1,5 +1,6 @@
 #include "base/text.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -35,6 +36,40 @@ int read_piece_slowly(text_cursor& t, char* buf, int room) {
 bool word_has_byte(uint64_t w, unsigned char b) {
   const uint64_t x = w ^ (0x0101010101010101ull * b);
   return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
+}
+
+// Sixteen bytes as one value of the compiler's vector extension (gcc and
+// clang; SSE2 on x86-64, plain words elsewhere).
+typedef char bytes16 __attribute__((vector_size(16)));
+typedef uint64_t halves __attribute__((vector_size(16)));
+
+// The index of the first byte of `v` equal to `c`, or 16.
+int first_equal(bytes16 v, char c) {
+  const halves eq = reinterpret_cast<halves>(v == c);  // 0xFF where equal
+  if (eq[0]) return std::countr_zero(eq[0]) >> 3;
+  if (eq[1]) return 8 + (std::countr_zero(eq[1]) >> 3);
+  return 16;
+}
+
+// Copies the bytes at `from` into `buf` up to and including the first
+// newline, at most `limit` of them, and returns how many. Sixteen bytes are
+// loaded, stored and searched at a time: one pass, where a memchr and a
+// memcpy would each cost a call and a pass on a line of a few words.
+size_t copy_to_newline(const char* from, size_t limit, char* buf) {
+  static_assert(std::endian::native == std::endian::little, "the first byte must be the lowest");
+  size_t i = 0;
+  for (; i + 16 <= limit; i += 16) {
+    bytes16 v;
+    std::memcpy(&v, from + i, 16);
+    std::memcpy(buf + i, &v, 16);
+    const int at = first_equal(v, '\n');
+    if (at < 16) return i + static_cast<size_t>(at) + 1;
+  }
+  for (; i < limit; ++i) {
+    buf[i] = from[i];
+    if (from[i] == '\n') return i + 1;
+  }
+  return limit;
 }
 
 // True if the `n` bytes at `p` hold a carriage return or a 0x1A, eight bytes
@@ -78,18 +113,16 @@ text_cursor plain_text_cursor(const char* from, const char* end) {
   return t;
 }
 
-// Most pieces are a whole line without a carriage return: found with memchr
-// and copied with one memcpy.
+// Most pieces are a whole line without a carriage return: copied at once,
+// then checked for the special bytes (and read again slowly if it has one).
 bool read_line_piece(text_cursor& t, char* buf, int size) {
   int n = 0;
   if (!t.ended) {
     const int room = size - 1;
     const size_t left = static_cast<size_t>(t.end - t.cur);
-    size_t span = left < static_cast<size_t>(room) ? left : static_cast<size_t>(room);
-    if (const void* nl = std::memchr(t.cur, '\n', span))
-      span = static_cast<size_t>(static_cast<const char*>(nl) - t.cur) + 1;
+    const size_t limit = left < static_cast<size_t>(room) ? left : static_cast<size_t>(room);
+    const size_t span = copy_to_newline(t.cur, limit, buf);
     if (piece_is_plain(t, span)) {
-      std::memcpy(buf, t.cur, span);
       t.cur += span;
       n = static_cast<int>(span);
     } else {

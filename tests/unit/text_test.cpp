@@ -52,5 +52,28 @@ TEST(Text, PiecesDropCarriageReturnsAndStopAt1A) {
   }
 }
 
+// Lines of every length, with and without a final newline, around the
+// blocks in which a piece is searched and copied.
+TEST(Text, LinesOfEveryLengthComeWholeOrInPiecesOfSizeMinusOne) {
+  const int size = 129;
+  const size_t room = size - 1;
+  for (size_t n = 0; n <= 2 * room + 3; ++n) {
+    const std::string line(n, 'a');
+    const std::string whole = line + "\n";
+    std::vector<std::string> want;
+    for (size_t at = 0; at < whole.size(); at += room) want.push_back(whole.substr(at, room));
+    want.push_back("b\n");
+    SCOPED_TRACE(testing::Message() << "line length " << n);
+    const std::string text = line + "\nb\n";
+    EXPECT_EQ(pieces_of(text_begin(text), size), want);
+
+    // The same line last in the text, without its newline.
+    const std::string tail = "b\n" + line;
+    std::vector<std::string> want_tail = {"b\n"};
+    for (size_t at = 0; at < n; at += room) want_tail.push_back(line.substr(at, room));
+    EXPECT_EQ(pieces_of(text_begin(tail), size), want_tail);
+  }
+}
+
 }  // namespace
 }  // namespace talpo
