@@ -43,13 +43,16 @@ bool word_has_byte(uint64_t w, unsigned char b) {
 typedef char bytes16 __attribute__((vector_size(16)));
 typedef uint64_t halves __attribute__((vector_size(16)));
 
-// The index of the first byte of `v` equal to `c`, or 16.
-int first_equal(bytes16 v, char c) {
-  const halves eq = reinterpret_cast<halves>(v == c);  // 0xFF where equal
-  if (eq[0]) return std::countr_zero(eq[0]) >> 3;
-  if (eq[1]) return 8 + (std::countr_zero(eq[1]) >> 3);
+// The index of the first byte that is 0xFF in `mask` (a comparison of 16
+// bytes), or 16.
+int first_set(halves mask) {
+  if (mask[0]) return std::countr_zero(mask[0]) >> 3;
+  if (mask[1]) return 8 + (std::countr_zero(mask[1]) >> 3);
   return 16;
 }
+
+// The index of the first byte of `v` equal to `c`, or 16.
+int first_equal(bytes16 v, char c) { return first_set(reinterpret_cast<halves>(v == c)); }
 
 // Copies the bytes at `from` into `buf` up to and including the first
 // newline, at most `limit` of them, and returns how many. Sixteen bytes are
@@ -97,6 +100,19 @@ bool piece_is_plain(text_cursor& t, size_t span) {
 }
 
 }  // namespace
+
+char* copy_line_text(const char* line, size_t size, char* to) {
+  size_t i = 0;
+  for (; i + 16 <= size; i += 16) {
+    bytes16 v;
+    std::memcpy(&v, line + i, 16);
+    std::memcpy(to + i, &v, 16);
+    const int at = first_set(reinterpret_cast<halves>((v == '\n') | (v == '\0')));
+    if (at < 16) return to + i + at;
+  }
+  for (; i < size && line[i] != '\n' && line[i] != '\0'; ++i) to[i] = line[i];
+  return to + i;
+}
 
 text_cursor text_begin(std::string_view bytes) {
   text_cursor t{bytes.data(), bytes.data() + bytes.size(), false};

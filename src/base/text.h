@@ -28,6 +28,12 @@ text_cursor text_begin(std::string_view bytes);
 // 0x1A (text that read_line_piece has already delivered once).
 text_cursor plain_text_cursor(const char* from, const char* end);
 
+// Copies the text of the line at `line` (`size` bytes of room, holding a
+// NUL) up to its newline or its NUL, whichever comes first, to `to`, and
+// returns the end of the copy. Whole blocks are stored, so up to `size`
+// bytes at `to` may be overwritten.
+char* copy_line_text(const char* line, size_t size, char* to);
+
 // Reads one line piece into `buf`: at most size-1 characters, up to and
 // including a newline. Returns false, with `buf` empty, when nothing was read.
 bool read_line_piece(text_cursor& t, char* buf, int size);

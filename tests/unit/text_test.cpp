@@ -4,6 +4,7 @@
 // piece. Both must read the same pieces.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,24 @@ TEST(Text, LinesOfEveryLengthComeWholeOrInPiecesOfSizeMinusOne) {
     std::vector<std::string> want_tail = {"b\n"};
     for (size_t at = 0; at < n; at += room) want_tail.push_back(line.substr(at, room));
     EXPECT_EQ(pieces_of(text_begin(tail), size), want_tail);
+  }
+}
+
+TEST(Text, LineTextIsCopiedUpToItsNewlineOrItsNul) {
+  constexpr size_t size = 129;
+  for (size_t n = 0; n < size; ++n) {
+    for (const char* end : {"\n", ""}) {
+      char line[size];
+      std::memset(line, 'z', size);  // what an earlier, longer line left
+      std::string text = std::string(n, 'a') + end;
+      if (text.size() >= size) continue;
+      std::memcpy(line, text.c_str(), text.size() + 1);
+      char to[size];
+      const char* got_end = copy_line_text(line, size, to);
+      SCOPED_TRACE(testing::Message() << "length " << n << (*end ? " with newline" : ""));
+      ASSERT_EQ(got_end - to, static_cast<ptrdiff_t>(n));
+      EXPECT_EQ(std::string(to, n), std::string(n, 'a'));
+    }
   }
 }
 
