@@ -15,9 +15,10 @@ const char* find_or_end(const char* from, const char* end, char c) {
   return at ? static_cast<const char*>(at) : end;
 }
 
-// The byte-at-a-time rules, for a piece that holds a carriage return or 0x1A.
-int read_piece_slowly(text_cursor& t, char* buf, int room) {
-  int n = 0;
+// The byte-at-a-time rules, for a piece that holds a carriage return or 0x1A
+// (out of line, like the other rare path: the common path keeps its registers).
+[[gnu::noinline]] size_t read_piece_slowly(text_cursor& t, char* buf, size_t room) {
+  size_t n = 0;
   while (n < room && t.cur < t.end) {
     const char c = *t.cur++;
     if (c == '\r') continue;
@@ -77,7 +78,7 @@ size_t copy_to_newline(const char* from, size_t limit, char* buf) {
 
 // True if the `n` bytes at `p` hold a carriage return or a 0x1A, eight bytes
 // at a time.
-bool has_special_byte(const char* p, size_t n) {
+[[gnu::noinline]] bool has_special_byte(const char* p, size_t n) {
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     uint64_t w;
@@ -132,18 +133,15 @@ text_cursor plain_text_cursor(const char* from, const char* end) {
 // Most pieces are a whole line without a carriage return: copied at once,
 // then checked for the special bytes (and read again slowly if it has one).
 bool read_line_piece(text_cursor& t, char* buf, int size) {
-  int n = 0;
+  size_t n = 0;
   if (!t.ended) {
-    const int room = size - 1;
+    const size_t room = static_cast<size_t>(size - 1);
     const size_t left = static_cast<size_t>(t.end - t.cur);
-    const size_t limit = left < static_cast<size_t>(room) ? left : static_cast<size_t>(room);
-    const size_t span = copy_to_newline(t.cur, limit, buf);
-    if (piece_is_plain(t, span)) {
-      t.cur += span;
-      n = static_cast<int>(span);
-    } else {
+    n = copy_to_newline(t.cur, left < room ? left : room, buf);
+    if (piece_is_plain(t, n)) [[likely]]
+      t.cur += n;
+    else
       n = read_piece_slowly(t, buf, room);
-    }
   }
   buf[n] = '\0';
   return n > 0;
