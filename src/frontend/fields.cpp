@@ -125,7 +125,8 @@ uint16_t split_fields() {
     p += DOT_LINE_SKIP;
   }
 
-  const char* end = scan_word<true>(p, label_field);
+  // Most statements have no label: their line begins with a blank.
+  const char* end = *p == ' ' || *p == '\t' ? p : scan_word<true>(p, label_field);
   size_t n = static_cast<size_t>(end - p);
   if (n > 0 && label_field[n - 1] == ':') --n;
   label_field[n] = '\0';
