@@ -29,6 +29,13 @@ bool is_word_end(char c) { return c == '\0' || c == ' ' || c == '\t' || c == '\n
 constexpr uint64_t WORD_END_BITS = 1ull << '\0' | 1ull << ' ' | 1ull << '\t' | 1ull << '\n';
 bool is_word_end_control(char c) { return (WORD_END_BITS >> static_cast<unsigned char>(c)) & 1; }
 
+// A line that begins with ";", a newline or "!" is only listed.
+constexpr uint64_t ONLY_LISTED_BITS = 1ull << ';' | 1ull << '\n' | 1ull << '!';
+bool only_listed(char first) {
+  const unsigned char c = static_cast<unsigned char>(first);
+  return c < 64 && ((ONLY_LISTED_BITS >> c) & 1);
+}
+
 // ---- Eight bytes at a time. The splitter runs on every line of both passes;
 // a label, a mnemonic or an operand is found and copied a word at a time.
 constexpr uint64_t ONES = 0x0101010101010101ull;
@@ -115,8 +122,7 @@ uint16_t split_fields() {
   label_field[0] = mnemonic_field[0] = operand_field[0] = '\0';
   mnemonic_key = 0;
   const char first = line_buffer[0];
-  if (first == ';' || first == '\n') return 0;
-  if (first == '!' || defining) return 0;
+  if (only_listed(first) || defining) return 0;
 
   const char* p = line_buffer;
   if (first == '.') {
