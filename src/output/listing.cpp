@@ -23,12 +23,27 @@ constexpr int BYTES_PER_LINE = 6;
 constexpr int LISTING_LINE_MAX = 64 + LINE_BUFFER_SIZE + LIST_BYTES_MAX * 3 +
                                  (LIST_BYTES_MAX / BYTES_PER_LINE + 1) * 5;
 
-const char hex_digits[] = "0123456789ABCDEF";
+// The two hex digits of every byte value, so that a byte costs one copy.
+struct hex_pair_table {
+  char of[256][2];
+};
 
+constexpr hex_pair_table build_hex_pairs() {
+  constexpr char digits[] = "0123456789ABCDEF";
+  hex_pair_table t{};
+  for (int v = 0; v < 256; ++v) {
+    t.of[v][0] = digits[v >> 4];
+    t.of[v][1] = digits[v & 0xF];
+  }
+  return t;
+}
+
+constexpr hex_pair_table hex_pairs = build_hex_pairs();
+
+// The low byte of `v` in two hex digits.
 char* put_hex2(char* p, uint16_t v) {
-  *p++ = hex_digits[(v >> 4) & 0xF];
-  *p++ = hex_digits[v & 0xF];
-  return p;
+  std::memcpy(p, hex_pairs.of[v & 0xFF], 2);
+  return p + 2;
 }
 
 char* put_blanks(char* p, int n) {
@@ -56,6 +71,13 @@ char* put_decimal(char* p, int value, int width, char pad) {
     for (int i = len; i < width; ++i) *p++ = pad;
     std::memcpy(p, digits, static_cast<size_t>(len));
     return p + len;
+  }
+  // "%05d" of a number of at most five digits (every line number below
+  // 100000): the five lowest digits, with no count of them.
+  if (pad == '0' && width == 5 && value < 100000) {
+    unsigned v = static_cast<unsigned>(value);
+    for (int i = 4; i >= 0; --i, v /= 10) p[i] = static_cast<char>('0' + v % 10);
+    return p + 5;
   }
   // The padding goes in as one 8-byte store that the digits then overwrite
   // from the right (a loop here would become a memset call).
