@@ -132,7 +132,7 @@ text_cursor plain_text_cursor(const char* from, const char* end) {
 
 // Most pieces are a whole line without a carriage return: copied at once,
 // then checked for the special bytes (and read again slowly if it has one).
-bool read_line_piece(text_cursor& t, char* buf, int size) {
+size_t read_line_piece(text_cursor& t, char* buf, int size) {
   size_t n = 0;
   if (!t.ended) {
     const size_t room = static_cast<size_t>(size - 1);
@@ -144,7 +144,7 @@ bool read_line_piece(text_cursor& t, char* buf, int size) {
       n = read_piece_slowly(t, buf, room);
   }
   buf[n] = '\0';
-  return n > 0;
+  return n;
 }
 
 }  // namespace talpo

@@ -35,7 +35,9 @@ text_cursor plain_text_cursor(const char* from, const char* end);
 char* copy_line_text(const char* line, size_t size, char* to);
 
 // Reads one line piece into `buf`: at most size-1 characters, up to and
-// including a newline. Returns false, with `buf` empty, when nothing was read.
-bool read_line_piece(text_cursor& t, char* buf, int size);
+// including a newline, then a NUL. Returns the number of bytes read, 0 with
+// `buf` empty when nothing was read (a NUL byte in the text is read like any
+// other: the count can exceed the strlen of `buf`).
+size_t read_line_piece(text_cursor& t, char* buf, int size);
 
 }  // namespace talpo
