@@ -76,6 +76,18 @@ TEST(Text, LinesOfEveryLengthComeWholeOrInPiecesOfSizeMinusOne) {
   }
 }
 
+TEST(Text, APieceCountsItsBytesANulAmongThem) {
+  const std::string text("ab\0cd\nxy", 9);
+  text_cursor t = text_begin(text);
+  char buf[16];
+  EXPECT_EQ(read_line_piece(t, buf, sizeof buf), 6u);
+  EXPECT_EQ(std::memcmp(buf, "ab\0cd\n", 7), 0);
+  EXPECT_EQ(read_line_piece(t, buf, sizeof buf), 2u);
+  EXPECT_STREQ(buf, "xy");
+  EXPECT_EQ(read_line_piece(t, buf, sizeof buf), 0u);
+  EXPECT_STREQ(buf, "");
+}
+
 TEST(Text, LineTextIsCopiedUpToItsNewlineOrItsNul) {
   constexpr size_t size = 129;
   for (size_t n = 0; n < size; ++n) {
