@@ -77,7 +77,7 @@ TEST(Text, LinesOfEveryLengthComeWholeOrInPiecesOfSizeMinusOne) {
 }
 
 TEST(Text, APieceCountsItsBytesANulAmongThem) {
-  const std::string text("ab\0cd\nxy", 9);
+  const std::string text("ab\0cd\nxy", 8);
   text_cursor t = text_begin(text);
   char buf[16];
   EXPECT_EQ(read_line_piece(t, buf, sizeof buf), 6u);
