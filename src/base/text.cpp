@@ -90,14 +90,26 @@ size_t copy_to_newline(const char* from, size_t limit, char* buf) {
   return false;
 }
 
+// The plain stretch ahead of a tracked cursor: up to the next carriage
+// return or the 0x1A, whichever comes first.
+void measure_plain_stretch(text_cursor& t) {
+  const char* stop = t.cr_at < t.sub_at ? t.cr_at : t.sub_at;
+  t.plain_left = stop > t.cur ? static_cast<size_t>(stop - t.cur) : 0;
+}
+
 // True if the `span` bytes at the cursor hold no carriage return and no
-// 0x1A. A tracked cursor looks for the next carriage return only once it
-// has passed the last one, so the whole text is searched once.
-bool piece_is_plain(text_cursor& t, size_t span) {
-  if (!t.tracked) return !has_special_byte(t.cur, span);
+// 0x1A, once the plain stretch known ahead is too short; then plain_left
+// covers them. A tracked cursor looks for the next carriage return only once
+// it has passed the last one, so the whole text is searched once.
+[[gnu::noinline]] bool piece_is_plain(text_cursor& t, size_t span) {
+  if (!t.tracked) {
+    if (has_special_byte(t.cur, span)) return false;
+    t.plain_left = span;  // nothing is known past the piece
+    return true;
+  }
   if (t.cr_at < t.cur) t.cr_at = find_or_end(t.cur, t.end, '\r');
-  const char* piece_end = t.cur + span;
-  return piece_end <= t.cr_at && piece_end <= t.sub_at;
+  measure_plain_stretch(t);
+  return span <= t.plain_left;
 }
 
 }  // namespace
@@ -120,6 +132,7 @@ text_cursor text_begin(std::string_view bytes) {
   t.tracked = true;
   t.cr_at = find_or_end(t.cur, t.end, '\r');
   t.sub_at = find_or_end(t.cur, t.end, 0x1A);
+  measure_plain_stretch(t);
   return t;
 }
 
@@ -127,6 +140,7 @@ text_cursor plain_text_cursor(const char* from, const char* end) {
   text_cursor t{from, end, false};
   t.tracked = true;
   t.cr_at = t.sub_at = end;
+  measure_plain_stretch(t);
   return t;
 }
 
@@ -138,10 +152,13 @@ size_t read_line_piece(text_cursor& t, char* buf, int size) {
     const size_t room = static_cast<size_t>(size - 1);
     const size_t left = static_cast<size_t>(t.end - t.cur);
     n = copy_to_newline(t.cur, left < room ? left : room, buf);
-    if (piece_is_plain(t, n)) [[likely]]
+    if (n <= t.plain_left || piece_is_plain(t, n)) [[likely]] {
       t.cur += n;
-    else
+      t.plain_left -= n;
+    } else {
       n = read_piece_slowly(t, buf, room);
+      t.plain_left = 0;
+    }
   }
   buf[n] = '\0';
   return n;

@@ -18,6 +18,8 @@ struct text_cursor {
   bool tracked = false;
   const char* cr_at = nullptr;
   const char* sub_at = nullptr;
+  // How many bytes from cur on are known to hold neither (0: look again).
+  size_t plain_left = 0;
 };
 
 // A cursor at the start of `bytes`, which must outlive it; it keeps track of
