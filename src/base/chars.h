@@ -61,7 +61,8 @@ inline bool is_keyword_delimiter(char c) {
 // 1 if `text` begins with `word` (case-sensitive) and ends there or goes on
 // with one of the keyword delimiters; else 0.
 inline int match_word(const char* text, const char* word) {
-  while (*text && *word && *text == *word) {
+  // The end of `text` needs no test of its own: a NUL never equals a byte of `word`.
+  while (*word && *text == *word) {
     ++text;
     ++word;
   }
