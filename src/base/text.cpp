@@ -69,6 +69,17 @@ size_t copy_to_newline(const char* from, size_t limit, char* buf) {
     const int at = first_equal(v, '\n');
     if (at < 16) return i + static_cast<size_t>(at) + 1;
   }
+  // Fewer than 16 bytes before the limit (the end of the text is near): one
+  // word of 8 if there is room for it, then single bytes.
+  if (i + 8 <= limit) {
+    uint64_t w;
+    std::memcpy(&w, from + i, 8);
+    std::memcpy(buf + i, &w, 8);
+    const uint64_t x = w ^ 0x0A0A0A0A0A0A0A0Aull;  // zero bytes where the newlines are
+    const uint64_t nl = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+    if (nl) return i + static_cast<size_t>(std::countr_zero(nl) >> 3) + 1;
+    i += 8;
+  }
   for (; i < limit; ++i) {
     buf[i] = from[i];
     if (from[i] == '\n') return i + 1;
@@ -140,7 +151,7 @@ text_cursor plain_text_cursor(const char* from, const char* end) {
   text_cursor t{from, end, false};
   t.tracked = true;
   t.cr_at = t.sub_at = end;
-  measure_plain_stretch(t);
+  t.plain_left = static_cast<size_t>(end - from);
   return t;
 }
 
