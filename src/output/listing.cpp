@@ -94,6 +94,17 @@ char* put_decimal(char* p, int value, int width, char pad) {
   return end;
 }
 
+// Writes `n` bytes to lst_file. The assembler runs on one thread: where the
+// C library offers it, the write skips the stream's lock, which costs as
+// much as the copy of a short line.
+void write_listing(const char* bytes, size_t n) {
+#ifdef __GLIBC__
+  fwrite_unlocked(bytes, 1, n, lst_file);
+#else
+  std::fwrite(bytes, 1, n, lst_file);
+#endif
+}
+
 }  // namespace
 
 // The line is formatted into one buffer and written with one call: most of
@@ -143,8 +154,7 @@ void list_line() {
     p = put_hex2(p, list_bytes[i]);
   }
   *p++ = '\n';
-  // The assembler runs on one thread: the stream's lock would only cost.
-  fwrite_unlocked(buf, 1, static_cast<size_t>(p - buf), lst_file);
+  write_listing(buf, static_cast<size_t>(p - buf));
 }
 
 void set_show_address(uint16_t value) { show_address = value; }
