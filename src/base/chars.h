@@ -1,25 +1,74 @@
 // Character routines shared by every scanner of the assembler: the field
 // splitter, the operand and expression scanners, the line reader and the
-// macro processor.
+// macro processor. They run on nearly every byte of both passes, so they are
+// inline here: a call would cost more than the test itself.
 #pragma once
 
 namespace talpo {
 
+namespace chars_detail {
+
+// Character classes of the name scanners, one table lookup per character.
+constexpr unsigned char NAME_START = 1;
+constexpr unsigned char NAME_CHAR = 2;
+
+struct class_table {
+  unsigned char of[256];
+};
+
+constexpr class_table build_classes() {
+  class_table t{};
+  for (int c = 0; c < 256; ++c) {
+    const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '.';
+    const bool other = (c >= '0' && c <= '9') || c == '$';
+    t.of[c] = static_cast<unsigned char>((start ? NAME_START | NAME_CHAR : 0) | (other ? NAME_CHAR : 0));
+  }
+  return t;
+}
+
+inline constexpr class_table classes = build_classes();
+
+// Callers pass chars widened to int (sign-extended or not) and EOF: only 0 to
+// 255 index the table.
+inline bool has_class(int c, unsigned char cls) {
+  return static_cast<unsigned>(c) < 256u && (classes.of[c] & cls) != 0;
+}
+
+}  // namespace chars_detail
+
 // 1 for a space, a tab or a newline.
-int is_space(int c);
+inline int is_space(int c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 // The first position at or after `p` that holds neither a space nor a tab.
-const char* skip_blanks(const char* p);
+inline const char* skip_blanks(const char* p) {
+  while (*p == ' ' || *p == '\t') ++p;
+  return p;
+}
 
 // "A" to "Z" folded to lower case; every other character unchanged.
-int to_lower(int c);
+inline int to_lower(int c) { return static_cast<unsigned>(c) - 'A' <= unsigned{'Z' - 'A'} ? c + 32 : c; }
 
 // True for the keyword delimiters " \t\n,+-];*".
-bool is_keyword_delimiter(char c);
+inline bool is_keyword_delimiter(char c) {
+  switch (c) {
+    case ' ': case '\t': case '\n': case ',': case '+': case '-': case ']': case ';': case '*':
+      return true;
+    default:
+      return false;
+  }
+}
 
 // 1 if `text` begins with `word` (case-sensitive) and ends there or goes on
 // with one of the keyword delimiters; else 0.
-int match_word(const char* text, const char* word);
+inline int match_word(const char* text, const char* word) {
+  // The end of `text` needs no test of its own: a NUL never equals a byte of `word`.
+  while (*word && *text == *word) {
+    ++text;
+    ++word;
+  }
+  if (*word) return 0;
+  return *text == '\0' || is_keyword_delimiter(*text);
+}
 
 // A byte of a word in the macro syntax: 0x21 to 0x7F. Anything else (blanks,
 // control characters, bytes from 0x80 up, the NUL) ends a word.
@@ -29,11 +78,14 @@ inline bool is_word_byte(char c) {
 }
 
 // The first position at or after `p` that is not a word byte.
-const char* skip_word(const char* p);
+inline const char* skip_word(const char* p) {
+  while (is_word_byte(*p)) ++p;
+  return p;
+}
 
 // A symbol name begins with a letter, "_" or ".".
-bool is_name_start(int c);
+inline bool is_name_start(int c) { return chars_detail::has_class(c, chars_detail::NAME_START); }
 // A name start, a digit or "$".
-bool is_name_char(int c);
+inline bool is_name_char(int c) { return chars_detail::has_class(c, chars_detail::NAME_CHAR); }
 
 }  // namespace talpo

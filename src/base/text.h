@@ -18,6 +18,8 @@ struct text_cursor {
   bool tracked = false;
   const char* cr_at = nullptr;
   const char* sub_at = nullptr;
+  // How many bytes from cur on are known to hold neither (0: look again).
+  size_t plain_left = 0;
 };
 
 // A cursor at the start of `bytes`, which must outlive it; it keeps track of
@@ -28,8 +30,16 @@ text_cursor text_begin(std::string_view bytes);
 // 0x1A (text that read_line_piece has already delivered once).
 text_cursor plain_text_cursor(const char* from, const char* end);
 
+// Copies the text of the line at `line` (`size` bytes of room, holding a
+// NUL) up to its newline or its NUL, whichever comes first, to `to`, and
+// returns the end of the copy. Whole blocks are stored, so up to `size`
+// bytes at `to` may be overwritten.
+char* copy_line_text(const char* line, size_t size, char* to);
+
 // Reads one line piece into `buf`: at most size-1 characters, up to and
-// including a newline. Returns false, with `buf` empty, when nothing was read.
-bool read_line_piece(text_cursor& t, char* buf, int size);
+// including a newline, then a NUL. Returns the number of bytes read, 0 with
+// `buf` empty when nothing was read (a NUL byte in the text is read like any
+// other: the count can exceed the strlen of `buf`).
+size_t read_line_piece(text_cursor& t, char* buf, int size);
 
 }  // namespace talpo

@@ -92,8 +92,7 @@ constexpr slot_table slots = build_slots();
 
 }  // namespace
 
-const mnemonic_entry* find_mnemonic(const char* name) {
-  const uint64_t key = name_key(name);
+const mnemonic_entry* find_mnemonic_key(uint64_t key) {
   if (key == 0) return nullptr;
   for (unsigned s = slot_of(key);; s = (s + 1) % SLOT_COUNT) {
     const int r = slots.row[s];
@@ -101,5 +100,7 @@ const mnemonic_entry* find_mnemonic(const char* name) {
     if (slots.key[r] == key) return &mnemonic_table[r];
   }
 }
+
+const mnemonic_entry* find_mnemonic(const char* name) { return find_mnemonic_key(name_key(name)); }
 
 }  // namespace talpo

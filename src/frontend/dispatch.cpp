@@ -8,6 +8,7 @@
 #include "directives/pseudo.h"
 #include "expr/eval.h"
 #include "expr/symtab.h"
+#include "frontend/fields.h"
 #include "output/emit.h"
 
 namespace talpo {
@@ -22,7 +23,7 @@ void dispatch_statement() {
     return;
   }
 
-  const mnemonic_entry* entry = find_mnemonic(mnemonic_field);
+  const mnemonic_entry* entry = find_mnemonic_key(mnemonic_key);
   if (!entry) {
     asm_error("Unrecognized Mnemonic");
     return;

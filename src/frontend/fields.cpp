@@ -1,5 +1,9 @@
 #include "frontend/fields.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
 #include "base/chars.h"
 #include "base/state.h"
 #include "macro/defn.h"
@@ -7,36 +11,108 @@
 
 namespace talpo {
 
+uint64_t mnemonic_key = 0;
+
 namespace {
+
+static_assert(std::endian::native == std::endian::little,
+              "the word scans below and the mnemonic key assume little-endian words");
 
 // A line that begins with "." has its first 20 characters skipped.
 constexpr int DOT_LINE_SKIP = 20;
 
 // The bytes that end a label or mnemonic word (NUL and the is_space
-// characters), which are also the only bytes where the operand can end, in
-// one table: the copy loops run for every line of both passes.
-constexpr bool ends_word(unsigned char c) { return c == '\0' || c == ' ' || c == '\t' || c == '\n'; }
+// characters), which are also the only bytes where the operand can end.
+bool is_word_end(char c) { return c == '\0' || c == ' ' || c == '\t' || c == '\n'; }
 
-struct word_end_table {
-  bool at[256];
-};
+// is_word_end of a byte known to be below 0x21, as one bit test.
+constexpr uint64_t WORD_END_BITS = 1ull << '\0' | 1ull << ' ' | 1ull << '\t' | 1ull << '\n';
+bool is_word_end_control(char c) { return (WORD_END_BITS >> static_cast<unsigned char>(c)) & 1; }
 
-constexpr word_end_table build_word_end_table() {
-  word_end_table t{};
-  for (int c = 0; c < 256; ++c) t.at[c] = ends_word(static_cast<unsigned char>(c));
-  return t;
+// A line that begins with ";", a newline or "!" is only listed.
+constexpr uint64_t ONLY_LISTED_BITS = 1ull << ';' | 1ull << '\n' | 1ull << '!';
+bool only_listed(char first) {
+  const unsigned char c = static_cast<unsigned char>(first);
+  return c < 64 && ((ONLY_LISTED_BITS >> c) & 1);
 }
 
-constexpr word_end_table word_end = build_word_end_table();
+// ---- Eight bytes at a time. The splitter runs on every line of both passes;
+// a label, a mnemonic or an operand is found and copied a word at a time.
+constexpr uint64_t ONES = 0x0101010101010101ull;
+constexpr uint64_t HIGHS = 0x8080808080808080ull;
 
-bool is_word_end(char c) { return word_end.at[static_cast<unsigned char>(c)]; }
+// The high bit of every byte of `w` below 0x21 (the word ends and the other
+// control characters). Only the lowest flag is exact, which is all the scan
+// needs: a borrow runs upward from a flagged byte only.
+uint64_t control_bytes(uint64_t w) { return (w - 0x21 * ONES) & ~w & HIGHS; }
+
+// One past the last byte of line_buffer: a word is loaded only below it.
+const char* const line_end = line_buffer + LINE_BUFFER_SIZE;
+
+// The position of the next word end at or after `from`. With `to` (COPY),
+// the bytes before it are copied there too, `to` moving in step; whole words
+// are stored, so up to 7 bytes past the copy are overwritten: the caller's
+// buffer must reach as far past `to` as line_buffer reaches past `from`
+// (every field is at least as long as line_buffer and starts no later in it).
+template <bool COPY>
+[[gnu::always_inline]] inline const char* scan_word(const char* from, char* to) {
+  while (from + 8 <= line_end) {
+    uint64_t w;
+    std::memcpy(&w, from, 8);
+    if constexpr (COPY) std::memcpy(to, &w, 8);
+    const uint64_t flags = control_bytes(w);
+    if (flags == 0) {
+      from += 8;
+      if constexpr (COPY) to += 8;
+      continue;
+    }
+    const int at = std::countr_zero(flags) >> 3;
+    if (is_word_end_control(from[at])) return from + at;
+    from += at + 1;  // another control character belongs to the word
+    if constexpr (COPY) to += at + 1;
+  }
+  for (; !is_word_end(*from); ++from)
+    if constexpr (COPY) *to++ = *from;
+  return from;
+}
+
+// The first `n` bytes of `w` (n below 8).
+uint64_t low_bytes(uint64_t w, size_t n) { return w & ((uint64_t{1} << (8 * n)) - 1); }
+
+// `w` with every byte "A" to "Z" folded to lower case, as to_lower does.
+// Each sum stays inside its byte: the high bits are cleared first.
+uint64_t lower_case_word(uint64_t w) {
+  const uint64_t seven = w & ~HIGHS;
+  const uint64_t above_z = seven + (0x7F - 'Z') * ONES;  // high bit: byte > "Z"
+  const uint64_t from_a = seven + (0x80 - 'A') * ONES;   // high bit: byte >= "A"
+  const uint64_t capital = from_a & ~above_z & ~w & HIGHS;
+  return w | (capital >> 2);
+}
+
+static_assert(MNEMONIC_CHARS < 8 && sizeof mnemonic_field == MNEMONIC_CHARS + 1);
+
+// Splits off the mnemonic word at `p`: fills mnemonic_field (its first
+// MNEMONIC_CHARS characters in lower case, padded with NULs) and
+// mnemonic_key, and returns the position of the word end.
+const char* split_mnemonic(const char* p) {
+  const char* end = scan_word<false>(p, nullptr);
+  const size_t kept = std::min(static_cast<size_t>(end - p), size_t{MNEMONIC_CHARS});
+  uint64_t w = 0;
+  if (p + 8 <= line_end)
+    std::memcpy(&w, p, 8);
+  else
+    std::memcpy(&w, p, kept);
+  mnemonic_key = lower_case_word(low_bytes(w, kept));
+  std::memcpy(mnemonic_field, &mnemonic_key, sizeof mnemonic_field);
+  return end;
+}
 
 // At a word end: the operand ends at the newline or the NUL, or where a blank
 // is followed by ";" and a delimiter; only a blank can begin a match of " ;"
 // or "\t;", so the keyword test runs only there.
 bool operand_ends_at(const char* p) {
   if (*p == '\0' || *p == '\n') return true;
-  return p[1] == ';' && match_word(p, *p == ' ' ? " ;" : "\t;");
+  return p[1] == ';' && (p[2] == '\0' || is_keyword_delimiter(p[2]));
 }
 
 }  // namespace
@@ -44,36 +120,36 @@ bool operand_ends_at(const char* p) {
 uint16_t split_fields() {
   report_line_errors();  // found while the line was read, before it was the statement
   label_field[0] = mnemonic_field[0] = operand_field[0] = '\0';
+  mnemonic_key = 0;
   const char first = line_buffer[0];
-  if (first == ';' || first == '\n') return 0;
-  if (first == '!' || defining) return 0;
+  if (only_listed(first) || defining) return 0;
 
   const char* p = line_buffer;
   if (first == '.') {
     // Nothing is left to scan on a shorter line: an empty statement.
-    for (int i = 0; i < DOT_LINE_SKIP; ++i, ++p)
-      if (*p == '\0') return 1;
+    if (std::memchr(line_buffer, '\0', DOT_LINE_SKIP)) return 1;
+    p += DOT_LINE_SKIP;
   }
 
-  int n = 0;
-  while (!is_word_end(*p)) label_field[n++] = *p++;
+  // Most statements have no label: their line begins with a blank.
+  const char* end = *p == ' ' || *p == '\t' ? p : scan_word<true>(p, label_field);
+  size_t n = static_cast<size_t>(end - p);
   if (n > 0 && label_field[n - 1] == ':') --n;
   label_field[n] = '\0';
 
-  p = skip_blanks(p);
-  n = 0;
-  for (; !is_word_end(*p); ++p)
-    if (n < MNEMONIC_CHARS) mnemonic_field[n++] = static_cast<char>(to_lower(static_cast<unsigned char>(*p)));
-  mnemonic_field[n] = '\0';
+  p = split_mnemonic(skip_blanks(end));
 
-  p = skip_blanks(p);
-  n = 0;
+  // The operand runs from word to word until a word end that ends it.
+  const char* const from = skip_blanks(p);
+  char* const to = operand_field;
+  p = from;
   for (;;) {
-    while (!is_word_end(*p)) operand_field[n++] = *p++;
+    p = scan_word<true>(p, to + (p - from));
     if (operand_ends_at(p)) break;
-    operand_field[n++] = *p++;
+    to[p - from] = *p;
+    ++p;
   }
-  operand_field[n] = '\0';
+  to[p - from] = '\0';
   return 1;
 }
 

@@ -6,6 +6,11 @@
 
 namespace talpo {
 
+// The mnemonic word of the last split line as one integer: its bytes as
+// mnemonic_field holds them, the first in the lowest byte, the NUL padding as
+// zero bytes (0 for no mnemonic). Written only by split_fields.
+extern uint64_t mnemonic_key;
+
 // Splits line_buffer into label_field, mnemonic_field and operand_field.
 // Returns 1 for a statement, 0 for a line that is only listed (comment,
 // empty line, macro call or a line of an open macro definition). First

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/state.h"
+#include "base/text.h"
 #include "output/emit.h"
 
 namespace talpo {
@@ -22,12 +23,27 @@ constexpr int BYTES_PER_LINE = 6;
 constexpr int LISTING_LINE_MAX = 64 + LINE_BUFFER_SIZE + LIST_BYTES_MAX * 3 +
                                  (LIST_BYTES_MAX / BYTES_PER_LINE + 1) * 5;
 
-const char hex_digits[] = "0123456789ABCDEF";
+// The two hex digits of every byte value, so that a byte costs one copy.
+struct hex_pair_table {
+  char of[256][2];
+};
 
+constexpr hex_pair_table build_hex_pairs() {
+  constexpr char digits[] = "0123456789ABCDEF";
+  hex_pair_table t{};
+  for (int v = 0; v < 256; ++v) {
+    t.of[v][0] = digits[v >> 4];
+    t.of[v][1] = digits[v & 0xF];
+  }
+  return t;
+}
+
+constexpr hex_pair_table hex_pairs = build_hex_pairs();
+
+// The low byte of `v` in two hex digits.
 char* put_hex2(char* p, uint16_t v) {
-  *p++ = hex_digits[(v >> 4) & 0xF];
-  *p++ = hex_digits[v & 0xF];
-  return p;
+  std::memcpy(p, hex_pairs.of[v & 0xFF], 2);
+  return p + 2;
 }
 
 char* put_blanks(char* p, int n) {
@@ -35,21 +51,58 @@ char* put_blanks(char* p, int n) {
   return p + n;
 }
 
-// A decimal number right-aligned in `width` characters, padded with `pad`
-// (the "%05d" and "%2d" columns).
+// The widest column put_decimal pads.
+constexpr int MAX_DECIMAL_WIDTH = 8;
+
+// A decimal number right-aligned in `width` characters (at most
+// MAX_DECIMAL_WIDTH), padded with `pad` (the "%05d" and "%2d" columns). Every listed line has one: the digits are
+// made by hand, which costs a fraction of a general conversion.
 char* put_decimal(char* p, int value, int width, char pad) {
-  char digits[16];
-  const auto r = std::to_chars(digits, digits + sizeof digits, value);
-  const int len = static_cast<int>(r.ptr - digits);
-  if (pad == '0' && value < 0) {  // "%05d" of a negative number: sign first
-    *p++ = '-';
-    for (int i = len; i < width; ++i) *p++ = '0';
-    std::memcpy(p, digits + 1, static_cast<size_t>(len - 1));
-    return p + len - 1;
+  if (value < 0) {
+    char digits[16];
+    const auto r = std::to_chars(digits, digits + sizeof digits, value);
+    const int len = static_cast<int>(r.ptr - digits);
+    if (pad == '0') {  // "%05d" of a negative number: sign first
+      *p++ = '-';
+      for (int i = len; i < width; ++i) *p++ = '0';
+      std::memcpy(p, digits + 1, static_cast<size_t>(len - 1));
+      return p + len - 1;
+    }
+    for (int i = len; i < width; ++i) *p++ = pad;
+    std::memcpy(p, digits, static_cast<size_t>(len));
+    return p + len;
   }
-  for (int i = len; i < width; ++i) *p++ = pad;
-  std::memcpy(p, digits, static_cast<size_t>(len));
-  return p + len;
+  // "%05d" of a number of at most five digits (every line number below
+  // 100000): the five lowest digits, with no count of them.
+  if (pad == '0' && width == 5 && value < 100000) {
+    unsigned v = static_cast<unsigned>(value);
+    for (int i = 4; i >= 0; --i, v /= 10) p[i] = static_cast<char>('0' + v % 10);
+    return p + 5;
+  }
+  // The padding goes in as one 8-byte store that the digits then overwrite
+  // from the right (a loop here would become a memset call).
+  unsigned v = static_cast<unsigned>(value);
+  int len = 1;
+  for (unsigned rest = v; rest >= 10; rest /= 10) ++len;
+  std::memset(p, pad, MAX_DECIMAL_WIDTH);
+  char* const end = p + (len > width ? len : width);
+  char* d = end;
+  do {
+    *--d = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  return end;
+}
+
+// Writes `n` bytes to lst_file. The assembler runs on one thread: where the
+// C library offers it, the write skips the stream's lock, which costs as
+// much as the copy of a short line.
+void write_listing(const char* bytes, size_t n) {
+#ifdef __GLIBC__
+  fwrite_unlocked(bytes, 1, n, lst_file);
+#else
+  std::fwrite(bytes, 1, n, lst_file);
+#endif
 }
 
 }  // namespace
@@ -73,7 +126,11 @@ void list_line() {
     *p++ = ' ';
     p = put_hex2(p, list_bytes[i]);
   }
-  p = put_blanks(p, (BYTES_PER_LINE - first_bytes) * 3 + 2);
+  // The gap after the bytes: at most BYTE_GAP_MAX blanks, stored as one
+  // block of fixed size (the bytes past the gap are written over next).
+  constexpr int BYTE_GAP_MAX = BYTES_PER_LINE * 3 + 2;
+  std::memset(p, ' ', BYTE_GAP_MAX);
+  p += (BYTES_PER_LINE - first_bytes) * 3 + 2;
 
   if (opt_cycles == 1) {
     if (stmt_cycles != 0) {
@@ -86,11 +143,7 @@ void list_line() {
     }
   }
 
-  size_t len = strnlen(line_buffer, LINE_BUFFER_SIZE);
-  if (const void* nl = std::memchr(line_buffer, '\n', len))
-    len = static_cast<size_t>(static_cast<const char*>(nl) - line_buffer);
-  std::memcpy(p, line_buffer, len);
-  p += len;
+  p = copy_line_text(line_buffer, LINE_BUFFER_SIZE, p);
 
   for (int i = BYTES_PER_LINE; i < list_count; ++i) {
     if (i % BYTES_PER_LINE == 0) {
@@ -101,7 +154,7 @@ void list_line() {
     p = put_hex2(p, list_bytes[i]);
   }
   *p++ = '\n';
-  std::fwrite(buf, 1, static_cast<size_t>(p - buf), lst_file);
+  write_listing(buf, static_cast<size_t>(p - buf));
 }
 
 void set_show_address(uint16_t value) { show_address = value; }

@@ -2,6 +2,8 @@
 // the character routines the scanners share.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "base/chars.h"
@@ -139,6 +141,56 @@ TEST_F(Fields, ALongLineFillsTheOperandToTheEndOfTheBuffer) {
   std::string line = "\tfcc '" + std::string(LINE_BUFFER_SIZE - 8, 'z') + "\n";
   ASSERT_EQ(line.size(), static_cast<size_t>(LINE_BUFFER_SIZE - 1));
   check({line.c_str(), 1, "", "fcc", line.substr(5, line.size() - 6).c_str()});
+}
+
+TEST_F(Fields, ControlCharactersOtherThanBlanksBelongToTheWord) {
+  const split_case cases[] = {
+      {"la\x01" "bel\tl\x1f\x02 #\x7f\x80\x0b" "1\n", 1, "la\x01" "bel", "l\x1f\x02", "#\x7f\x80\x0b" "1"},
+      {"\r\tnop\r\n", 1, "\r", "nop\r", ""},
+      {"x\tlda\t#1\x0c;\x0c;\n", 1, "x", "lda", "#1\x0c;\x0c;"},
+      // Only "A" to "Z" fold; the bytes around them and from 0x80 up stay.
+      {"\t@AZ[`\tx\n", 1, "", "@az[`", "x"},
+      {"\t\xc1\xe1Q\n", 1, "", "\xc1\xe1q", ""},
+  };
+  for (const split_case& c : cases) check(c);
+}
+
+// Each field boundary at every offset of the line, up to the end of the
+// buffer: the words are found and copied several bytes at a time.
+TEST_F(Fields, EveryFieldIsFoundAtEveryOffsetOfTheLine) {
+  const size_t longest = LINE_BUFFER_SIZE - 1;  // without the NUL
+  const auto split = [](const std::string& line) {
+    SCOPED_TRACE(testing::Message() << "line \"" << line << "\"");
+    talpo_test::set_line(line.c_str());
+    EXPECT_EQ(split_fields(), 1);
+  };
+  for (size_t n = 0; n + 12 <= longest; ++n) {
+    const std::string label(n, 'L');
+    split(label + "\tLdA #1\n");
+    EXPECT_EQ(label_field, label);
+    EXPECT_STREQ(mnemonic_field, "lda");
+    EXPECT_STREQ(operand_field, "#1");
+    split(label + ":\tLdA #1 ; c");
+    EXPECT_EQ(label_field, label);
+    EXPECT_STREQ(operand_field, "#1");
+  }
+  // The mnemonic is cut to six characters, or by the end of the buffer.
+  for (size_t n = 1; n < longest; ++n) {
+    const size_t len = std::min(size_t{7}, longest - n);
+    split(std::string(n, n % 2 ? ' ' : '\t') + std::string("LdAxyzW", len));
+    EXPECT_STREQ(label_field, "");
+    EXPECT_EQ(mnemonic_field, std::string("ldaxyz", std::min(len, size_t{6})));
+  }
+  for (size_t n = 1; n + 6 <= longest; ++n) {
+    std::string operand;
+    for (size_t i = 0; i < n; ++i) operand += i % 5 == 4 ? ' ' : static_cast<char>('a' + i % 26);
+    split("\tLdA " + operand + "\n");
+    EXPECT_EQ(operand_field, operand);
+    if (n + 10 <= longest) {
+      split("\tLdA " + operand + " ;,\n");
+      EXPECT_EQ(operand_field, operand);
+    }
+  }
 }
 
 struct match_case {

@@ -4,6 +4,7 @@
 // piece. Both must read the same pieces.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,59 @@ TEST(Text, PiecesDropCarriageReturnsAndStopAt1A) {
     text_cursor plain{c.bytes.data(), c.bytes.data() + c.bytes.size(), false};
     EXPECT_EQ(pieces_of(tracked, c.size), c.pieces);
     EXPECT_EQ(pieces_of(plain, c.size), c.pieces);
+  }
+}
+
+// Lines of every length, with and without a final newline, around the
+// blocks in which a piece is searched and copied.
+TEST(Text, LinesOfEveryLengthComeWholeOrInPiecesOfSizeMinusOne) {
+  const int size = 129;
+  const size_t room = size - 1;
+  for (size_t n = 0; n <= 2 * room + 3; ++n) {
+    const std::string line(n, 'a');
+    const std::string whole = line + "\n";
+    std::vector<std::string> want;
+    for (size_t at = 0; at < whole.size(); at += room) want.push_back(whole.substr(at, room));
+    want.push_back("b\n");
+    SCOPED_TRACE(testing::Message() << "line length " << n);
+    const std::string text = line + "\nb\n";
+    EXPECT_EQ(pieces_of(text_begin(text), size), want);
+
+    // The same line last in the text, without its newline.
+    const std::string tail = "b\n" + line;
+    std::vector<std::string> want_tail = {"b\n"};
+    for (size_t at = 0; at < n; at += room) want_tail.push_back(line.substr(at, room));
+    EXPECT_EQ(pieces_of(text_begin(tail), size), want_tail);
+  }
+}
+
+TEST(Text, APieceCountsItsBytesANulAmongThem) {
+  const std::string text("ab\0cd\nxy", 8);
+  text_cursor t = text_begin(text);
+  char buf[16];
+  EXPECT_EQ(read_line_piece(t, buf, sizeof buf), 6u);
+  EXPECT_EQ(std::memcmp(buf, "ab\0cd\n", 7), 0);
+  EXPECT_EQ(read_line_piece(t, buf, sizeof buf), 2u);
+  EXPECT_STREQ(buf, "xy");
+  EXPECT_EQ(read_line_piece(t, buf, sizeof buf), 0u);
+  EXPECT_STREQ(buf, "");
+}
+
+TEST(Text, LineTextIsCopiedUpToItsNewlineOrItsNul) {
+  constexpr size_t size = 129;
+  for (size_t n = 0; n < size; ++n) {
+    for (const char* end : {"\n", ""}) {
+      char line[size];
+      std::memset(line, 'z', size);  // what an earlier, longer line left
+      std::string text = std::string(n, 'a') + end;
+      if (text.size() >= size) continue;
+      std::memcpy(line, text.c_str(), text.size() + 1);
+      char to[size];
+      const char* got_end = copy_line_text(line, size, to);
+      SCOPED_TRACE(testing::Message() << "length " << n << (*end ? " with newline" : ""));
+      ASSERT_EQ(got_end - to, static_cast<ptrdiff_t>(n));
+      EXPECT_EQ(std::string(to, n), std::string(n, 'a'));
+    }
   }
 }
 
