@@ -99,13 +99,19 @@ static_assert(MNEMONIC_CHARS < 8 && sizeof mnemonic_field == MNEMONIC_CHARS + 1)
 // MNEMONIC_CHARS characters in lower case, padded with NULs) and
 // mnemonic_key, and returns the position of the word end.
 const char* split_mnemonic(const char* p) {
-  const char* end = scan_word<false>(p, nullptr);
-  const size_t kept = std::min(static_cast<size_t>(end - p), size_t{MNEMONIC_CHARS});
   uint64_t w = 0;
-  if (p + 8 <= line_end)
+  const char* end;
+  if (p + 8 <= line_end) {
+    // Most mnemonics end inside the word loaded for their key, at its
+    // first control byte.
     std::memcpy(&w, p, 8);
-  else
-    std::memcpy(&w, p, kept);
+    const int at = std::countr_zero(control_bytes(w)) >> 3;  // 8: none
+    end = at < 8 && is_word_end_control(p[at]) ? p + at : scan_word<false>(p, nullptr);
+  } else {
+    end = scan_word<false>(p, nullptr);
+    std::memcpy(&w, p, std::min(static_cast<size_t>(end - p), size_t{MNEMONIC_CHARS}));
+  }
+  const size_t kept = std::min(static_cast<size_t>(end - p), size_t{MNEMONIC_CHARS});
   mnemonic_key = lower_case_word(low_bytes(w, kept));
   std::memcpy(mnemonic_field, &mnemonic_key, sizeof mnemonic_field);
   return end;
@@ -247,15 +253,15 @@ uint16_t split_fields() {
   // Most statements have no label: their line begins with a blank, and the
   // word scans below cost them least. A labelled line is split in one look
   // at its window where it fits there.
-  const bool labelled = *p != ' ' && *p != '\t';
-  if (labelled && split_in_window(p)) return 1;
-  const char* end = labelled ? scan_word<true>(p, label_field) : p;
-  size_t n = static_cast<size_t>(end - p);
-  if (n > 0 && label_field[n - 1] == ':') --n;
-  label_field[n] = '\0';
-
-  p = split_mnemonic(skip_blanks(end));
-  split_operand(skip_blanks(p));
+  const char* end = p;
+  if (*p != ' ' && *p != '\t') {
+    if (split_in_window(p)) return 1;
+    end = scan_word<true>(p, label_field);
+    size_t n = static_cast<size_t>(end - p);
+    if (n > 0 && label_field[n - 1] == ':') --n;
+    label_field[n] = '\0';
+  }
+  split_operand(skip_blanks(split_mnemonic(skip_blanks(end))));
   return 1;
 }
 
