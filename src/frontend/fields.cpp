@@ -234,27 +234,35 @@ bool split_in_window(const char* p) {
   return true;
 }
 
+// Empty fields and no key, for a line that is not scanned; returns `result`.
+uint16_t leave_fields_empty(uint16_t result) {
+  label_field[0] = mnemonic_field[0] = operand_field[0] = '\0';
+  mnemonic_key = 0;
+  return result;
+}
+
 }  // namespace
 
 uint16_t split_fields() {
   report_line_errors();  // found while the line was read, before it was the statement
-  label_field[0] = mnemonic_field[0] = operand_field[0] = '\0';
-  mnemonic_key = 0;
   const char first = line_buffer[0];
-  if (only_listed(first) || defining) return 0;
+  if (only_listed(first) || defining) return leave_fields_empty(0);
 
   const char* p = line_buffer;
   if (first == '.') {
     // Nothing is left to scan on a shorter line: an empty statement.
-    if (std::memchr(line_buffer, '\0', DOT_LINE_SKIP)) return 1;
+    if (std::memchr(line_buffer, '\0', DOT_LINE_SKIP)) return leave_fields_empty(1);
     p += DOT_LINE_SKIP;
   }
 
+  // From here on every path writes all three fields and the key.
   // Most statements have no label: their line begins with a blank, and the
   // word scans below cost them least. A labelled line is split in one look
   // at its window where it fits there.
   const char* end = p;
-  if (*p != ' ' && *p != '\t') {
+  if (*p == ' ' || *p == '\t') {
+    label_field[0] = '\0';
+  } else {
     if (split_in_window(p)) return 1;
     end = scan_word<true>(p, label_field);
     size_t n = static_cast<size_t>(end - p);
