@@ -259,7 +259,7 @@ uint16_t split_fields() {
   // Most statements have no label: their line begins with a blank, and the
   // word scans below cost them least. A labelled line is split in one look
   // at its window where it fits there.
-  const char* end = p;
+  const char* end = p + 1;  // past the blank, for the skip below
   if (*p == ' ' || *p == '\t') {
     label_field[0] = '\0';
   } else {
