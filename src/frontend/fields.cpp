@@ -117,27 +117,44 @@ const char* split_mnemonic(const char* p) {
   return end;
 }
 
-// At a word end: the operand ends at the newline or the NUL, or where a blank
-// is followed by ";" and a delimiter; only a blank can begin a match of " ;"
-// or "\t;", so the keyword test runs only there.
-bool operand_ends_at(const char* p) {
-  if (*p == '\0' || *p == '\n') return true;
-  return p[1] == ';' && (p[2] == '\0' || is_keyword_delimiter(p[2]));
+// The operand ends at the newline or the NUL, or where a blank is followed
+// by ";" and a delimiter; only a blank can begin a match of " ;" or "\t;",
+// so the keyword test runs only there. comment_follows is that test at a
+// blank, operand_ends_at the whole rule at a word end.
+bool comment_follows(const char* blank) {
+  return blank[1] == ';' && (blank[2] == '\0' || is_keyword_delimiter(blank[2]));
 }
+bool operand_ends_at(const char* p) { return *p == '\0' || *p == '\n' || comment_follows(p); }
 
 // The operand from `from` (its first byte, not a blank) to its end, copied
-// to operand_field word by word: the operand runs from word to word until a
-// word end that ends it.
+// to operand_field a word at a time; each control byte is tested once for
+// the end. Whole words are stored: operand_field is longer than the rest of
+// line_buffer from `from`, as scan_word requires.
 [[gnu::always_inline]] inline void split_operand(const char* from) {
-  char* const to = operand_field;
+  char* to = operand_field;
   const char* p = from;
-  for (;;) {
-    p = scan_word<true>(p, to + (p - from));
-    if (operand_ends_at(p)) break;
-    to[p - from] = *p;
-    ++p;
+  while (p + 8 <= line_end) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    std::memcpy(to, &w, 8);
+    const uint64_t flags = control_bytes(w);
+    if (flags != 0) {
+      const int at = std::countr_zero(flags) >> 3;
+      const char c = p[at];
+      if (c == '\0' || c == '\n' || ((c == ' ' || c == '\t') && comment_follows(p + at))) {
+        to[at] = '\0';
+        return;
+      }
+      p += at + 1;  // a blank inside the operand, or another control character
+      to += at + 1;
+      continue;
+    }
+    p += 8;
+    to += 8;
   }
-  to[p - from] = '\0';
+  // The last bytes of the buffer, one at a time.
+  for (; !(is_word_end(*p) && operand_ends_at(p)); ++p) *to++ = *p;
+  *to = '\0';
 }
 
 // ---- The first 32 bytes of a statement at once. Nearly every line has its
@@ -224,7 +241,7 @@ bool split_in_window(const char* p) {
   int end = line_end;
   for (; blanks; blanks &= blanks - 1) {
     const int at = std::countr_zero(blanks);
-    if (operand_ends_at(p + at)) {
+    if (comment_follows(p + at)) {
       end = at;
       break;
     }
