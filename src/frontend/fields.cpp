@@ -221,7 +221,7 @@ bool split_in_window(const char* p) {
 
   std::memcpy(label_field, p, WINDOW);
   int n = label_end;
-  if (n > 0 && label_field[n - 1] == ':') --n;
+  if (n > 0 && p[n - 1] == ':') --n;
   label_field[n] = '\0';
 
   uint64_t w;
