@@ -17,13 +17,16 @@ void dispatch_statement() {
   set_stmt_address(location_counter);
   set_scan_ptr(operand_field);
 
-  // A label alone on its line is defined even inside a skipped block.
-  if (mnemonic_field[0] == '\0' || mnemonic_field[0] == ';') {
+  // A label alone on its line is defined even inside a skipped block. The
+  // key's lowest byte is the first of mnemonic_field, and already in hand.
+  const uint64_t key = mnemonic_key;
+  const char first = static_cast<char>(key & 0xFF);
+  if (first == '\0' || first == ';') {
     if (label_field[0]) def_symbol(label_field, location_counter, KIND_CONSTANT);
     return;
   }
 
-  const mnemonic_entry* entry = find_mnemonic_key(mnemonic_key);
+  const mnemonic_entry* entry = find_mnemonic_key(key);
   if (!entry) {
     asm_error("Unrecognized Mnemonic");
     return;

@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/chars.h"
 #include "base/state.h"
 #include "macro/defn.h"
@@ -95,61 +99,194 @@ static_assert(MNEMONIC_CHARS < 8 && sizeof mnemonic_field == MNEMONIC_CHARS + 1)
 // MNEMONIC_CHARS characters in lower case, padded with NULs) and
 // mnemonic_key, and returns the position of the word end.
 const char* split_mnemonic(const char* p) {
-  const char* end = scan_word<false>(p, nullptr);
-  const size_t kept = std::min(static_cast<size_t>(end - p), size_t{MNEMONIC_CHARS});
   uint64_t w = 0;
-  if (p + 8 <= line_end)
+  const char* end;
+  if (p + 8 <= line_end) {
+    // Most mnemonics end inside the word loaded for their key, at its
+    // first control byte.
     std::memcpy(&w, p, 8);
-  else
-    std::memcpy(&w, p, kept);
+    const int at = std::countr_zero(control_bytes(w)) >> 3;  // 8: none
+    end = at < 8 && is_word_end_control(p[at]) ? p + at : scan_word<false>(p, nullptr);
+  } else {
+    end = scan_word<false>(p, nullptr);
+    std::memcpy(&w, p, std::min(static_cast<size_t>(end - p), size_t{MNEMONIC_CHARS}));
+  }
+  const size_t kept = std::min(static_cast<size_t>(end - p), size_t{MNEMONIC_CHARS});
   mnemonic_key = lower_case_word(low_bytes(w, kept));
   std::memcpy(mnemonic_field, &mnemonic_key, sizeof mnemonic_field);
   return end;
 }
 
-// At a word end: the operand ends at the newline or the NUL, or where a blank
-// is followed by ";" and a delimiter; only a blank can begin a match of " ;"
-// or "\t;", so the keyword test runs only there.
-bool operand_ends_at(const char* p) {
-  if (*p == '\0' || *p == '\n') return true;
-  return p[1] == ';' && (p[2] == '\0' || is_keyword_delimiter(p[2]));
+// The operand ends at the newline or the NUL, or where a blank is followed
+// by ";" and a delimiter; only a blank can begin a match of " ;" or "\t;",
+// so the keyword test runs only there. comment_follows is that test at a
+// blank, operand_ends_at the whole rule at a word end.
+bool comment_follows(const char* blank) {
+  return blank[1] == ';' && (blank[2] == '\0' || is_keyword_delimiter(blank[2]));
+}
+bool operand_ends_at(const char* p) { return *p == '\0' || *p == '\n' || comment_follows(p); }
+
+// The operand from `from` (its first byte, not a blank) to its end, copied
+// to operand_field a word at a time; each control byte is tested once for
+// the end. Whole words are stored: operand_field is longer than the rest of
+// line_buffer from `from`, as scan_word requires.
+[[gnu::always_inline]] inline void split_operand(const char* from) {
+  char* to = operand_field;
+  const char* p = from;
+  while (p + 8 <= line_end) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    std::memcpy(to, &w, 8);
+    const uint64_t flags = control_bytes(w);
+    if (flags != 0) {
+      const int at = std::countr_zero(flags) >> 3;
+      const char c = p[at];
+      if (c == '\0' || c == '\n' || ((c == ' ' || c == '\t') && comment_follows(p + at))) {
+        to[at] = '\0';
+        return;
+      }
+      p += at + 1;  // a blank inside the operand, or another control character
+      to += at + 1;
+      continue;
+    }
+    p += 8;
+    to += 8;
+  }
+  // The last bytes of the buffer, one at a time.
+  for (; !(is_word_end(*p) && operand_ends_at(p)); ++p) *to++ = *p;
+  *to = '\0';
+}
+
+// ---- The first 32 bytes of a statement at once. Nearly every line has its
+// label and mnemonic there, and most lines end there too: one look at the
+// window finds every field boundary, and each field is copied in two
+// 16-byte stores, in place of a scan per word.
+constexpr int WINDOW = 32;
+static_assert(DOT_LINE_SKIP + 2 * WINDOW + 8 <= LINE_BUFFER_SIZE,
+              "the window, and a copy of it from inside it, lie within line_buffer");
+static_assert(sizeof label_field >= 2 * WINDOW && sizeof operand_field >= WINDOW);
+
+// Bit i stands for byte i of the window.
+struct window_classes {
+  uint64_t line_ends;  // NUL or newline
+  uint64_t blanks;     // space or tab
+};
+
+#if defined(__SSE2__)
+// The high bits of the bytes of two comparisons, `lo` for bytes 0 to 15.
+uint64_t bits_of(__m128i lo, __m128i hi) {
+  const auto low = static_cast<uint32_t>(_mm_movemask_epi8(lo));  // 0 to 0xFFFF
+  const auto high = static_cast<uint32_t>(_mm_movemask_epi8(hi));
+  return low | high << 16;
+}
+
+window_classes classify_window(const char* p) {
+  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  const auto line_end = [](__m128i v) {
+    return _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+  };
+  const auto blank = [](__m128i v) {
+    return _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+  };
+  return {bits_of(line_end(lo), line_end(hi)), bits_of(blank(lo), blank(hi))};
+}
+#else
+window_classes classify_window(const char* p) {
+  window_classes c{0, 0};
+  for (int i = 0; i < WINDOW; ++i) {
+    const uint64_t bit = uint64_t{1} << i;
+    if (p[i] == '\0' || p[i] == '\n') c.line_ends |= bit;
+    if (p[i] == ' ' || p[i] == '\t') c.blanks |= bit;
+  }
+  return c;
+}
+#endif
+
+// The lowest set bit of `bits` at or above bit `from` (at most 63).
+int first_at_or_after(uint64_t bits, int from) { return std::countr_zero(bits & (~uint64_t{0} << from)); }
+
+// Splits the statement at `p` if its label and mnemonic both end inside the
+// window (else returns false, having written no field); the operand is
+// handed to split_operand when it runs past the window.
+bool split_in_window(const char* p) {
+  const window_classes c = classify_window(p);
+  constexpr uint64_t PAST_WINDOW = uint64_t{1} << WINDOW;
+  const uint64_t word_ends = c.line_ends | c.blanks | PAST_WINDOW;
+  const uint64_t non_blanks = ~c.blanks;  // holds PAST_WINDOW too
+  const int label_end = std::countr_zero(word_ends);  // 0 for a line that begins with a blank
+  const int mnemonic = first_at_or_after(non_blanks, label_end);
+  const int mnemonic_end = first_at_or_after(word_ends, mnemonic);
+  if (mnemonic_end >= WINDOW) return false;
+
+  std::memcpy(label_field, p, WINDOW);
+  int n = label_end;
+  if (n > 0 && p[n - 1] == ':') --n;
+  label_field[n] = '\0';
+
+  uint64_t w;
+  std::memcpy(&w, p + mnemonic, 8);
+  mnemonic_key = lower_case_word(low_bytes(w, std::min(mnemonic_end - mnemonic, MNEMONIC_CHARS)));
+  std::memcpy(mnemonic_field, &mnemonic_key, sizeof mnemonic_field);
+
+  const int operand = first_at_or_after(non_blanks, mnemonic_end);
+  const int line_end = first_at_or_after(c.line_ends | PAST_WINDOW, operand);
+  if (line_end >= WINDOW) {
+    split_operand(p + operand);
+    return true;
+  }
+  // A comment can begin only at a blank inside the operand, and before
+  // line_end, so the byte after the blank is inside the window too.
+  uint64_t blanks = c.blanks & (~uint64_t{0} << operand) & ((uint64_t{1} << line_end) - 1);
+  int end = line_end;
+  for (; blanks; blanks &= blanks - 1) {
+    const int at = std::countr_zero(blanks);
+    if (comment_follows(p + at)) {
+      end = at;
+      break;
+    }
+  }
+  std::memcpy(operand_field, p + operand, WINDOW);
+  operand_field[end - operand] = '\0';
+  return true;
+}
+
+// Empty fields and no key, for a line that is not scanned; returns `result`.
+uint16_t leave_fields_empty(uint16_t result) {
+  label_field[0] = mnemonic_field[0] = operand_field[0] = '\0';
+  mnemonic_key = 0;
+  return result;
 }
 
 }  // namespace
 
 uint16_t split_fields() {
   report_line_errors();  // found while the line was read, before it was the statement
-  label_field[0] = mnemonic_field[0] = operand_field[0] = '\0';
-  mnemonic_key = 0;
   const char first = line_buffer[0];
-  if (only_listed(first) || defining) return 0;
+  if (only_listed(first) || defining) return leave_fields_empty(0);
 
   const char* p = line_buffer;
   if (first == '.') {
     // Nothing is left to scan on a shorter line: an empty statement.
-    if (std::memchr(line_buffer, '\0', DOT_LINE_SKIP)) return 1;
+    if (std::memchr(line_buffer, '\0', DOT_LINE_SKIP)) return leave_fields_empty(1);
     p += DOT_LINE_SKIP;
   }
 
-  // Most statements have no label: their line begins with a blank.
-  const char* end = *p == ' ' || *p == '\t' ? p : scan_word<true>(p, label_field);
-  size_t n = static_cast<size_t>(end - p);
-  if (n > 0 && label_field[n - 1] == ':') --n;
-  label_field[n] = '\0';
-
-  p = split_mnemonic(skip_blanks(end));
-
-  // The operand runs from word to word until a word end that ends it.
-  const char* const from = skip_blanks(p);
-  char* const to = operand_field;
-  p = from;
-  for (;;) {
-    p = scan_word<true>(p, to + (p - from));
-    if (operand_ends_at(p)) break;
-    to[p - from] = *p;
-    ++p;
+  // From here on every path writes all three fields and the key.
+  // Most statements have no label: their line begins with a blank, and the
+  // word scans below cost them least. A labelled line is split in one look
+  // at its window where it fits there.
+  const char* end = p + 1;  // past the blank, for the skip below
+  if (*p == ' ' || *p == '\t') {
+    label_field[0] = '\0';
+  } else {
+    if (split_in_window(p)) return 1;
+    end = scan_word<true>(p, label_field);
+    size_t n = static_cast<size_t>(end - p);
+    if (n > 0 && label_field[n - 1] == ':') --n;
+    label_field[n] = '\0';
   }
-  to[p - from] = '\0';
+  split_operand(skip_blanks(split_mnemonic(skip_blanks(end))));
   return 1;
 }
 

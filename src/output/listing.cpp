@@ -40,6 +40,23 @@ constexpr hex_pair_table build_hex_pairs() {
 
 constexpr hex_pair_table hex_pairs = build_hex_pairs();
 
+// The two decimal digits of every value 0 to 99: a line number costs two
+// divisions and three copies.
+struct decimal_pair_table {
+  char of[100][2];
+};
+
+constexpr decimal_pair_table build_decimal_pairs() {
+  decimal_pair_table t{};
+  for (int v = 0; v < 100; ++v) {
+    t.of[v][0] = static_cast<char>('0' + v / 10);
+    t.of[v][1] = static_cast<char>('0' + v % 10);
+  }
+  return t;
+}
+
+constexpr decimal_pair_table decimal_pairs = build_decimal_pairs();
+
 // The low byte of `v` in two hex digits.
 char* put_hex2(char* p, uint16_t v) {
   std::memcpy(p, hex_pairs.of[v & 0xFF], 2);
@@ -55,8 +72,8 @@ char* put_blanks(char* p, int n) {
 constexpr int MAX_DECIMAL_WIDTH = 8;
 
 // A decimal number right-aligned in `width` characters (at most
-// MAX_DECIMAL_WIDTH), padded with `pad` (the "%05d" and "%2d" columns). Every listed line has one: the digits are
-// made by hand, which costs a fraction of a general conversion.
+// MAX_DECIMAL_WIDTH), padded with `pad` (the "%05d" and "%2d" columns): the
+// digits are made by hand, which costs a fraction of a general conversion.
 char* put_decimal(char* p, int value, int width, char pad) {
   if (value < 0) {
     char digits[16];
@@ -72,13 +89,6 @@ char* put_decimal(char* p, int value, int width, char pad) {
     std::memcpy(p, digits, static_cast<size_t>(len));
     return p + len;
   }
-  // "%05d" of a number of at most five digits (every line number below
-  // 100000): the five lowest digits, with no count of them.
-  if (pad == '0' && width == 5 && value < 100000) {
-    unsigned v = static_cast<unsigned>(value);
-    for (int i = 4; i >= 0; --i, v /= 10) p[i] = static_cast<char>('0' + v % 10);
-    return p + 5;
-  }
   // The padding goes in as one 8-byte store that the digits then overwrite
   // from the right (a loop here would become a memset call).
   unsigned v = static_cast<unsigned>(value);
@@ -92,6 +102,19 @@ char* put_decimal(char* p, int value, int width, char pad) {
     v /= 10;
   } while (v != 0);
   return end;
+}
+
+// The line number column, "%05d": every listed line has one, so a number
+// of at most five digits (every line number below 100000) is made inline,
+// two digits at a time.
+[[gnu::always_inline]] inline char* put_line_number(char* p, int value) {
+  if (value < 0 || value >= 100000) return put_decimal(p, value, 5, '0');
+  const unsigned v = static_cast<unsigned>(value);
+  const unsigned low = v % 10000;
+  p[0] = static_cast<char>('0' + v / 10000);
+  std::memcpy(p + 1, decimal_pairs.of[low / 100], 2);
+  std::memcpy(p + 3, decimal_pairs.of[low % 100], 2);
+  return p + 5;
 }
 
 // Writes `n` bytes to lst_file. The assembler runs on one thread: where the
@@ -112,7 +135,7 @@ void write_listing(const char* bytes, size_t n) {
 void list_line() {
   if (!lst_file) return;
   char buf[LISTING_LINE_MAX];
-  char* p = put_decimal(buf, static_cast<int>(line_number), 5, '0');
+  char* p = put_line_number(buf, static_cast<int>(line_number));
   *p++ = ' ';
   if (list_count > 0 || show_address) {
     p = put_hex2(p, hi_byte(stmt_address));

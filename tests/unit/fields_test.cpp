@@ -35,6 +35,15 @@ class Fields : public talpo_test::clean_state {
       EXPECT_STREQ(operand_field, c.operand);
     }
   }
+
+  // check(c), then the same line with a label in front where it begins with
+  // a blank: a labelled line is split by other code than an unlabelled one.
+  void check_with_label(const split_case& c) {
+    check(c);
+    if (c.result != 1 || (c.line[0] != ' ' && c.line[0] != '\t')) return;
+    const std::string line = std::string("Lab") + c.line;
+    check({line.c_str(), 1, c.label[0] ? c.label : "Lab", c.mnemonic, c.operand});
+  }
 };
 
 TEST_F(Fields, StatementsSplitIntoThreeFields) {
@@ -55,7 +64,7 @@ TEST_F(Fields, StatementsSplitIntoThreeFields) {
       {"   \t \n", 1, "", "", ""},
       {" \t ", 1, "", "", ""},
   };
-  for (const split_case& c : cases) check(c);
+  for (const split_case& c : cases) check_with_label(c);
 }
 
 TEST_F(Fields, CommentsEndTheOperandOnlyAfterABlankAndBeforeADelimiter) {
@@ -72,11 +81,14 @@ TEST_F(Fields, CommentsEndTheOperandOnlyAfterABlankAndBeforeADelimiter) {
       {"\tlda #1 ;,x\n", 1, "", "lda", "#1"},
       {"\tlda #1 ;*\n", 1, "", "lda", "#1"},
       {"\tlda #1;x\n", 1, "", "lda", "#1;x"},
+      // Only the first blank before ";" and a delimiter ends the operand.
+      {"\tlda #1 ;x ;y ;\tz\n", 1, "", "lda", "#1 ;x ;y"},
+      {"\tlda #1 ;x ;y ;\tz", 1, "", "lda", "#1 ;x ;y"},
       // A word beginning with ";" in the mnemonic place is left for the dispatcher.
       {"label ;comment\n", 1, "label", ";comme", ""},
       {"  ; indented comment\n", 1, "", ";", "indented comment"},
   };
-  for (const split_case& c : cases) check(c);
+  for (const split_case& c : cases) check_with_label(c);
 }
 
 TEST_F(Fields, LinesThatAreNotStatements) {
@@ -106,7 +118,7 @@ TEST_F(Fields, LineWithoutFinalNewlineSplitsAsIfItHadOne) {
       {"\tnop ", 1, "", "nop", ""},
       {"x", 1, "x", "", ""},
   };
-  for (const split_case& c : cases) check(c);
+  for (const split_case& c : cases) check_with_label(c);
 }
 
 TEST_F(Fields, DotLineSkipsItsFirstTwentyCharacters) {
@@ -134,7 +146,23 @@ TEST_F(Fields, LongWords) {
       {"\tnopnopnopnop\n", 1, "", "nopnop", ""},
       {"\tabcdef 1\n", 1, "", "abcdef", "1"},
   };
-  for (const split_case& c : cases) check(c);
+  for (const split_case& c : cases) check_with_label(c);
+}
+
+// The bytes after a line's NUL are left over from a longer line before it:
+// no field may take them in.
+TEST_F(Fields, ALineEndsAtItsNulWhateverFollowsInTheBuffer) {
+  const split_case cases[] = {
+      {"Lab", 1, "Lab", "", ""},
+      {"Lab\tlda", 1, "Lab", "lda", ""},
+      {"Lab\tlda #1", 1, "Lab", "lda", "#1"},
+      {"Lab\tlda #1 ", 1, "Lab", "lda", "#1 "},
+      {"Lab\tlda #1 ;", 1, "Lab", "lda", "#1"},
+  };
+  for (const split_case& c : cases) {
+    talpo_test::set_line("Lab_and_more\tlda_more #1_and_more ;x ; comment\n");
+    check(c);
+  }
 }
 
 TEST_F(Fields, ALongLineFillsTheOperandToTheEndOfTheBuffer) {
@@ -152,7 +180,7 @@ TEST_F(Fields, ControlCharactersOtherThanBlanksBelongToTheWord) {
       {"\t@AZ[`\tx\n", 1, "", "@az[`", "x"},
       {"\t\xc1\xe1Q\n", 1, "", "\xc1\xe1q", ""},
   };
-  for (const split_case& c : cases) check(c);
+  for (const split_case& c : cases) check_with_label(c);
 }
 
 // Each field boundary at every offset of the line, up to the end of the

@@ -138,6 +138,20 @@ TEST_F(Listing, AStatementOf132BytesFillsTwentyOneContinuationLines) {
   for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i].size(), 22u) << "line " << i;
 }
 
+TEST_F(Listing, LineNumbersHaveFiveDigitsWithLeadingZeros) {
+  const struct {
+    int32_t number;
+    const char* column;
+  } cases[] = {{0, "00000"},     {7, "00007"},     {10, "00010"},    {99, "00099"},
+               {100, "00100"},   {1009, "01009"},  {10203, "10203"}, {90807, "90807"},
+               {99999, "99999"}, {100000, "100000"}};
+  for (const auto& c : cases) {
+    restart();
+    line_number = c.number;
+    EXPECT_EQ(list("x\n", {0xEA}), c.column + std::string(" 1000 EA") + std::string(17, ' ') + "x\n");
+  }
+}
+
 TEST_F(Listing, LineNumbersAbove99999TakeMoreDigits) {
   line_number = 99999;
   EXPECT_EQ(list("x\n", {0xEA}), "99999 1000 EA" + std::string(17, ' ') + "x\n");
