@@ -20,7 +20,7 @@ constexpr uint16_t ASKED_ANY = 0;  // the class never looks at the operand text
 struct class_form {
   uint16_t asked;  // the mode from operand_mode
   form_kind kind;
-  uint16_t mode;   // the mode handed to parse_operand (the zero-page one for FORM_ZP_*)
+  uint16_t mode;   // the mode it is encoded in (the zero-page one for FORM_ZP_*)
   uint8_t bits;    // ORed into the base opcode
   int8_t cycles;   // extra cycles
   uint8_t abs_bits = 0;
@@ -142,21 +142,36 @@ const class_form* find_form(const class_row& row) {
 
 void encode(const class_form& form, uint16_t opcode) {
   opcode |= form.bits;
-  uint16_t mode = form.mode;
-  parse_operand(opcode, mode);
-  if (mode == form.mode) {
+  if (form.kind == FORM_ONE) {
+    encode_in_mode(opcode, form.mode);
     add_stmt_cycles(form.cycles);
     return;
   }
-  // The value did not fit in zero page; parse_operand emitted nothing.
+  if (encode_zero_page(opcode, form.mode)) {
+    add_stmt_cycles(form.cycles);
+    return;
+  }
+  // The value did not fit in zero page; nothing was emitted.
   if (form.kind == FORM_ZP_ONLY) {
     asm_error("illegal addressing mode.");
     return;
   }
-  opcode |= form.abs_bits;
-  parse_operand(opcode, mode);
+  encode_in_mode(absolute_opcode(opcode, form.abs_bits), absolute_counterpart(form.mode));
   add_stmt_cycles(form.abs_cycles);
 }
+
+// encode_in_mode takes the single-form modes, encode_zero_page the others.
+constexpr bool forms_fit_their_encoders() {
+  for (const insn_class& cls : classes) {
+    for (int f = 0; f < cls.form_count; ++f) {
+      const uint16_t m = cls.forms[f].mode;
+      const bool zero_page = m == MODE_ZP || m == MODE_ZPX || m == MODE_ZPY;
+      if (zero_page != (cls.forms[f].kind != FORM_ONE)) return false;
+    }
+  }
+  return true;
+}
+static_assert(forms_fit_their_encoders(), "a form's mode does not suit its kind");
 
 }  // namespace
 
