@@ -62,7 +62,7 @@ namespace {
 // The closing part of an indexed or indirect operand, written with a small
 // index letter (either case matches), and its message.
 struct suffix_rule {
-  const char* text;
+  char text[4];
   const char* missing;
 };
 
@@ -71,22 +71,23 @@ constexpr suffix_rule SUFFIX_Y = {",y", "Missing ',Y'"};
 constexpr suffix_rule SUFFIX_INDX = {",x)", "Missing ',X)'"};
 constexpr suffix_rule SUFFIX_INDY = {"),y", "Missing '),Y'"};
 
-// Where `text` begins with `suffix` (the index letter in either case) ended
-// by a keyword delimiter or the end: the position after it; else null. The
-// same as matching the all-capital and the all-small spelling as words.
-// Inline with a constant suffix, the loop becomes two or three comparisons.
-inline const char* after_suffix(const char* text, const char* suffix) {
-  for (; *suffix; ++text, ++suffix) {
-    const bool letter = *suffix == 'x' || *suffix == 'y';
-    if (letter ? !is_letter(*text, *suffix) : *text != *suffix) return nullptr;
+// Where `text` begins with the suffix of `rule` (the index letter in either
+// case) ended by a keyword delimiter or the end: the position after it; else
+// null. The same as matching the all-capital and the all-small spelling as
+// words. A template, so that the loop unrolls into two or three comparisons.
+template <const suffix_rule& rule>
+[[gnu::always_inline]] inline const char* after_suffix(const char* text) {
+  for (int i = 0; rule.text[i]; ++i, ++text) {
+    const char c = rule.text[i];
+    const bool letter = c == 'x' || c == 'y';
+    if (letter ? !is_letter(*text, c) : *text != c) return nullptr;
   }
   return *text == '\0' || is_keyword_delimiter(*text) ? text : nullptr;
 }
 
-// A template, so that every use sees its suffix as a constant.
 template <const suffix_rule& rule>
 void check_suffix() {
-  if (const char* after = after_suffix(scan_ptr, rule.text))
+  if (const char* after = after_suffix<rule>(scan_ptr))
     set_scan_ptr(after);
   else
     asm_error(rule.missing);
