@@ -44,6 +44,7 @@ constexpr int SIGNAL_COUNT = sizeof interrupting_signals / sizeof interrupting_s
 struct sigaction saved_interrupting[SIGNAL_COUNT];
 struct sigaction saved_sigpipe;
 bool handlers_installed = false;
+bool keep_handlers_at_end = false;  // set by process_ends_with_run
 
 char console_buffer[BUFSIZ];
 
@@ -266,9 +267,11 @@ void guard_begin_run() {
   install_interrupt_handlers();
 }
 
+void process_ends_with_run() { keep_handlers_at_end = true; }
+
 void guard_end_run() {
   guard_reset();
-  if (!handlers_installed) return;
+  if (!handlers_installed || keep_handlers_at_end) return;
   for (int i = 0; i < SIGNAL_COUNT; ++i) sigaction(interrupting_signals[i], &saved_interrupting[i], nullptr);
   sigaction(SIGPIPE, &saved_sigpipe, nullptr);
   handlers_installed = false;

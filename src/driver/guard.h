@@ -41,8 +41,15 @@ bool arm_out_of_memory_path();
 void guard_begin_run();
 
 // End of a run, after every file is closed: forgets the output files and
-// restores the signal dispositions found by guard_begin_run.
+// restores the signal dispositions found by guard_begin_run (unless the
+// process ends with the run, see below).
 void guard_end_run();
+
+// For main, whose process ends right after its one run: guard_end_run then
+// leaves the dispositions as the run set them, which act as the restored
+// ones would: with no output left to remove the handler ends the process by
+// its signal's default action, and the console is flushed before.
+void process_ends_with_run();
 
 // Refuses a command line that cannot be assembled safely, before any file is
 // created: more than MAX_SOURCE_FILES sources (status 1), or a source that is
