@@ -95,8 +95,7 @@ constexpr uint16_t slot_of_mask(uint16_t mode_mask) {
 // The look-up row of one class, at its slot: the form for each mode that
 // operand_mode can answer, found with no further search.
 struct class_row {
-  bool filled;  // a class has this slot
-  uint16_t mode_mask;
+  uint16_t mode_mask;  // a free slot's belongs to another slot, so no mask finds it
   const class_form* any_form;                    // the form of a class that never reads the operand text
   const class_form* form_by_mode[MODE_INDEXES];  // by mode_index; null: an illegal mode
 };
@@ -107,9 +106,13 @@ struct class_table {
 
 constexpr class_table build_class_table() {
   class_table t{};
+  for (uint16_t slot = 0; slot < CLASS_SLOTS; ++slot) {
+    uint16_t elsewhere = 0;
+    while (slot_of_mask(elsewhere) == slot) ++elsewhere;
+    t.at[slot].mode_mask = elsewhere;
+  }
   for (const insn_class& cls : classes) {
     class_row& row = t.at[slot_of_mask(cls.mode_mask)];
-    row.filled = true;
     row.mode_mask = cls.mode_mask;
     for (int f = 0; f < cls.form_count; ++f) {
       if (cls.forms[f].asked == ASKED_ANY)
@@ -133,7 +136,7 @@ static_assert(every_class_has_its_slot(), "two classes share a slot: choose anot
 // The row of the class with `mode_mask`, or null.
 const class_row* find_class(uint16_t mode_mask) {
   const class_row& row = class_rows.at[slot_of_mask(mode_mask)];
-  return row.filled && row.mode_mask == mode_mask ? &row : nullptr;
+  return row.mode_mask == mode_mask ? &row : nullptr;
 }
 
 const class_form* find_form(const class_row& row) {
