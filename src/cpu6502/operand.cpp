@@ -44,13 +44,17 @@ uint16_t operand_mode() {
   const bool starts_with_a = text[0] == 'A' || text[0] == 'a';
   if (starts_with_a && (text[1] == '\0' || text[1] == ' ' || text[1] == '\t')) return MODE_ACC;
 
-  // A ",X" anywhere before the first blank wins over a ",Y".
+  // A ",X" anywhere before the first blank wins over a ",Y": the first one
+  // ends the scan.
   bool has_x = false, has_y = false;
   for (const char* p = text + (starts_with_a ? 1 : 0);; ++p) {
     const scan_class c = scan_classes.at[static_cast<unsigned char>(*p)];
     if (c == SCAN_OTHER) continue;
     if (c == SCAN_END) break;
-    has_x |= is_letter(p[1], 'x');
+    if (is_letter(p[1], 'x')) {
+      has_x = true;
+      break;
+    }
     has_y |= is_letter(p[1], 'y');
   }
   if (text[0] == '(') return has_x ? MODE_INDX : has_y ? MODE_INDY : MODE_IND;
