@@ -20,7 +20,7 @@ constexpr uint16_t ASKED_ANY = 0;  // the class never looks at the operand text
 struct class_form {
   uint16_t asked;  // the mode from operand_mode
   form_kind kind;
-  uint16_t mode;   // the mode handed to parse_operand (the zero-page one for FORM_ZP_*)
+  uint16_t mode;   // the mode it is encoded in (the zero-page one for FORM_ZP_*)
   uint8_t bits;    // ORed into the base opcode
   int8_t cycles;   // extra cycles
   uint8_t abs_bits = 0;
@@ -95,8 +95,7 @@ constexpr uint16_t slot_of_mask(uint16_t mode_mask) {
 // The look-up row of one class, at its slot: the form for each mode that
 // operand_mode can answer, found with no further search.
 struct class_row {
-  bool filled;  // a class has this slot
-  uint16_t mode_mask;
+  uint16_t mode_mask;  // a free slot's belongs to another slot, so no mask finds it
   const class_form* any_form;                    // the form of a class that never reads the operand text
   const class_form* form_by_mode[MODE_INDEXES];  // by mode_index; null: an illegal mode
 };
@@ -107,9 +106,13 @@ struct class_table {
 
 constexpr class_table build_class_table() {
   class_table t{};
+  for (uint16_t slot = 0; slot < CLASS_SLOTS; ++slot) {
+    uint16_t elsewhere = 0;
+    while (slot_of_mask(elsewhere) == slot) ++elsewhere;
+    t.at[slot].mode_mask = elsewhere;
+  }
   for (const insn_class& cls : classes) {
     class_row& row = t.at[slot_of_mask(cls.mode_mask)];
-    row.filled = true;
     row.mode_mask = cls.mode_mask;
     for (int f = 0; f < cls.form_count; ++f) {
       if (cls.forms[f].asked == ASKED_ANY)
@@ -133,7 +136,7 @@ static_assert(every_class_has_its_slot(), "two classes share a slot: choose anot
 // The row of the class with `mode_mask`, or null.
 const class_row* find_class(uint16_t mode_mask) {
   const class_row& row = class_rows.at[slot_of_mask(mode_mask)];
-  return row.filled && row.mode_mask == mode_mask ? &row : nullptr;
+  return row.mode_mask == mode_mask ? &row : nullptr;
 }
 
 const class_form* find_form(const class_row& row) {
@@ -142,21 +145,36 @@ const class_form* find_form(const class_row& row) {
 
 void encode(const class_form& form, uint16_t opcode) {
   opcode |= form.bits;
-  uint16_t mode = form.mode;
-  parse_operand(opcode, mode);
-  if (mode == form.mode) {
+  if (form.kind == FORM_ONE) {
+    encode_in_mode(opcode, form.mode);
     add_stmt_cycles(form.cycles);
     return;
   }
-  // The value did not fit in zero page; parse_operand emitted nothing.
+  if (encode_zero_page(opcode, form.mode)) {
+    add_stmt_cycles(form.cycles);
+    return;
+  }
+  // The value did not fit in zero page; nothing was emitted.
   if (form.kind == FORM_ZP_ONLY) {
     asm_error("illegal addressing mode.");
     return;
   }
-  opcode |= form.abs_bits;
-  parse_operand(opcode, mode);
+  encode_in_mode(absolute_opcode(opcode, form.abs_bits), absolute_counterpart(form.mode));
   add_stmt_cycles(form.abs_cycles);
 }
+
+// encode_in_mode takes the single-form modes, encode_zero_page the others.
+constexpr bool forms_fit_their_encoders() {
+  for (const insn_class& cls : classes) {
+    for (int f = 0; f < cls.form_count; ++f) {
+      const uint16_t m = cls.forms[f].mode;
+      const bool zero_page = m == MODE_ZP || m == MODE_ZPX || m == MODE_ZPY;
+      if (zero_page != (cls.forms[f].kind != FORM_ONE)) return false;
+    }
+  }
+  return true;
+}
+static_assert(forms_fit_their_encoders(), "a form's mode does not suit its kind");
 
 }  // namespace
 

@@ -11,9 +11,6 @@ namespace talpo {
 
 uint16_t value_ready = 0;
 
-// Opcode bits 2 to 4 select the form of an instruction that has several.
-constexpr uint16_t OPCODE_FORM_BITS = 0x1C;
-
 namespace {
 
 // What operand_mode's scan needs to know of each byte: most bytes are
@@ -47,13 +44,17 @@ uint16_t operand_mode() {
   const bool starts_with_a = text[0] == 'A' || text[0] == 'a';
   if (starts_with_a && (text[1] == '\0' || text[1] == ' ' || text[1] == '\t')) return MODE_ACC;
 
-  // A ",X" anywhere before the first blank wins over a ",Y".
+  // A ",X" anywhere before the first blank wins over a ",Y": the first one
+  // ends the scan.
   bool has_x = false, has_y = false;
   for (const char* p = text + (starts_with_a ? 1 : 0);; ++p) {
     const scan_class c = scan_classes.at[static_cast<unsigned char>(*p)];
     if (c == SCAN_OTHER) continue;
     if (c == SCAN_END) break;
-    has_x |= is_letter(p[1], 'x');
+    if (is_letter(p[1], 'x')) {
+      has_x = true;
+      break;
+    }
     has_y |= is_letter(p[1], 'y');
   }
   if (text[0] == '(') return has_x ? MODE_INDX : has_y ? MODE_INDY : MODE_IND;
@@ -65,7 +66,7 @@ namespace {
 // The closing part of an indexed or indirect operand, written with a small
 // index letter (either case matches), and its message.
 struct suffix_rule {
-  const char* text;
+  char text[4];
   const char* missing;
 };
 
@@ -74,26 +75,26 @@ constexpr suffix_rule SUFFIX_Y = {",y", "Missing ',Y'"};
 constexpr suffix_rule SUFFIX_INDX = {",x)", "Missing ',X)'"};
 constexpr suffix_rule SUFFIX_INDY = {"),y", "Missing '),Y'"};
 
-// Where `text` begins with `suffix` (the index letter in either case) ended
-// by a keyword delimiter or the end: the position after it; else null. The
-// same as matching the all-capital and the all-small spelling as words.
-const char* after_suffix(const char* text, const char* suffix) {
-  for (; *suffix; ++text, ++suffix) {
-    const bool letter = *suffix == 'x' || *suffix == 'y';
-    if (letter ? !is_letter(*text, *suffix) : *text != *suffix) return nullptr;
+// Where `text` begins with the suffix of `rule` (the index letter in either
+// case) ended by a keyword delimiter or the end: the position after it; else
+// null. The same as matching the all-capital and the all-small spelling as
+// words. A template, so that the loop unrolls into two or three comparisons.
+template <const suffix_rule& rule>
+[[gnu::always_inline]] inline const char* after_suffix(const char* text) {
+  for (int i = 0; rule.text[i]; ++i, ++text) {
+    const char c = rule.text[i];
+    const bool letter = c == 'x' || c == 'y';
+    if (letter ? !is_letter(*text, c) : *text != c) return nullptr;
   }
   return *text == '\0' || is_keyword_delimiter(*text) ? text : nullptr;
 }
 
-void check_suffix(const suffix_rule& rule) {
-  if (const char* after = after_suffix(scan_ptr, rule.text))
+template <const suffix_rule& rule>
+void check_suffix() {
+  if (const char* after = after_suffix<rule>(scan_ptr))
     set_scan_ptr(after);
   else
     asm_error(rule.missing);
-}
-
-uint16_t absolute_counterpart(uint16_t mode) {
-  return mode == MODE_ZP ? MODE_ABS : mode == MODE_ZPX ? MODE_ABSX : MODE_ABSY;
 }
 
 bool fits_zero_page() {
@@ -125,37 +126,23 @@ bool second_reading_changes_nothing(int32_t errors_before) {
   return !crf_file && error_count == errors_before && errors_before < INT32_MAX && !fwd_record_pending_here();
 }
 
-// A zero-page attempt: emits the short form, or hands back the absolute mode.
-void parse_zero_page(uint16_t& opcode, uint16_t& mode) {
-  const char* start = scan_ptr;
-  const int32_t errors_before = error_count;
-  eval_expr();
-  if (!fits_zero_page()) {
-    // The plain form always keeps the value (and its scan position).
-    if (mode == MODE_ZP || second_reading_changes_nothing(errors_before))
-      value_ready = 1;
-    else
-      set_scan_ptr(start);
-    mode = absolute_counterpart(mode);
-    opcode &= static_cast<uint16_t>(~OPCODE_FORM_BITS);
-    return;
-  }
-  emit_byte(opcode);
-  emit_byte(lo_byte(expr_value));
-  if (mode == MODE_ZPX) check_suffix(SUFFIX_X);
-  if (mode == MODE_ZPY) check_suffix(SUFFIX_Y);
-}
-
 // With value_ready, scan_ptr is still where the zero-page attempt's reading ended.
-void parse_absolute(uint16_t opcode, uint16_t mode) {
+void encode_absolute(uint16_t opcode, uint16_t mode) {
   emit_byte(opcode);
   if (!value_ready) eval_expr();
   emit_word(expr_value);
-  if (mode == MODE_ABSX) check_suffix(SUFFIX_X);
-  if (mode == MODE_ABSY) check_suffix(SUFFIX_Y);
+  if (mode == MODE_ABSX) check_suffix<SUFFIX_X>();
+  if (mode == MODE_ABSY) check_suffix<SUFFIX_Y>();
 }
 
-void parse_relative(uint16_t opcode) {
+void encode_immediate(uint16_t opcode) {
+  set_scan_ptr(scan_ptr + 1);  // the "#"
+  emit_byte(opcode);
+  eval_expr();
+  emit_byte(lo_byte(expr_value));
+}
+
+void encode_relative(uint16_t opcode) {
   eval_expr();
   const int16_t offset = static_cast<int16_t>(static_cast<uint16_t>(expr_value - (location_counter + 2)));
   emit_byte(opcode);
@@ -167,7 +154,7 @@ void parse_relative(uint16_t opcode) {
   emit_byte(lo_byte(static_cast<uint16_t>(offset)));
 }
 
-void parse_indirect(uint16_t opcode, uint16_t mode) {
+void encode_indirect(uint16_t opcode, uint16_t mode) {
   set_scan_ptr(scan_ptr + 1);  // the "("
   emit_byte(opcode);
   eval_expr();
@@ -180,44 +167,61 @@ void parse_indirect(uint16_t opcode, uint16_t mode) {
     return;
   }
   emit_byte(lo_byte(expr_value));
-  check_suffix(mode == MODE_INDX ? SUFFIX_INDX : SUFFIX_INDY);
+  if (mode == MODE_INDX)
+    check_suffix<SUFFIX_INDX>();
+  else
+    check_suffix<SUFFIX_INDY>();
 }
 
 }  // namespace
 
-void parse_operand(uint16_t& opcode, uint16_t& mode) {
-  switch (mode) {
-    case MODE_IMPL:
-    case MODE_ACC:
+bool encode_zero_page(uint16_t opcode, uint16_t mode) {
+  const char* start = scan_ptr;
+  const int32_t errors_before = error_count;
+  eval_expr();
+  if (!fits_zero_page()) {
+    // The plain form always keeps the value (and its scan position).
+    if (mode == MODE_ZP || second_reading_changes_nothing(errors_before))
+      value_ready = 1;
+    else
+      set_scan_ptr(start);
+    return false;
+  }
+  emit_byte(opcode);
+  emit_byte(lo_byte(expr_value));
+  if (mode == MODE_ZPX) check_suffix<SUFFIX_X>();
+  if (mode == MODE_ZPY) check_suffix<SUFFIX_Y>();
+  return true;
+}
+
+// Switches on the small number of the mode: one jump through a table. A mode
+// with other bits than its own (none is passed) would take the case of its
+// lowest bit.
+void encode_in_mode(uint16_t opcode, uint16_t mode) {
+  switch (mode_index(mode)) {
+    case mode_index(MODE_IMPL):
+    case mode_index(MODE_ACC):
       emit_byte(opcode);
-      break;
-    case MODE_IMM:
-      set_scan_ptr(scan_ptr + 1);  // the "#"
-      emit_byte(opcode);
-      eval_expr();
-      emit_byte(lo_byte(expr_value));
-      break;
-    case MODE_ZP:
-    case MODE_ZPX:
-    case MODE_ZPY:
-      parse_zero_page(opcode, mode);
-      break;
-    case MODE_ABS:
-    case MODE_ABSX:
-    case MODE_ABSY:
-      parse_absolute(opcode, mode);
-      break;
-    case MODE_REL:
-      parse_relative(opcode);
-      break;
-    case MODE_INDX:
-    case MODE_INDY:
-    case MODE_IND:
-      parse_indirect(opcode, mode);
-      break;
+      return;
+    case mode_index(MODE_IMM):
+      encode_immediate(opcode);
+      return;
+    case mode_index(MODE_ABS):
+    case mode_index(MODE_ABSX):
+    case mode_index(MODE_ABSY):
+      encode_absolute(opcode, mode);
+      return;
+    case mode_index(MODE_REL):
+      encode_relative(opcode);
+      return;
+    case mode_index(MODE_INDX):
+    case mode_index(MODE_INDY):
+    case mode_index(MODE_IND):
+      encode_indirect(opcode, mode);
+      return;
     default:
       asm_error("Unknown Addressing Mode");
-      break;
+      return;
   }
 }
 

@@ -39,9 +39,27 @@ extern uint16_t value_ready;
 // MODE_ZP, MODE_ZPX, MODE_ZPY, MODE_INDX, MODE_INDY or MODE_IND.
 uint16_t operand_mode();
 
-// Emits `opcode` and the operand bytes in `mode`, reading the operand at
-// scan_ptr; or, for a zero-page mode whose value does not fit, emits nothing,
-// turns `mode` into its absolute counterpart and clears opcode bits 2 to 4.
-void parse_operand(uint16_t& opcode, uint16_t& mode);
+// Emits `opcode` and the operand bytes in `mode`, one of the modes that have
+// a single form (not MODE_ZP, MODE_ZPX, MODE_ZPY), reading the operand at
+// scan_ptr. MODE_ABS, MODE_ABSX and MODE_ABSY take the value a failed
+// encode_zero_page left when value_ready is set.
+void encode_in_mode(uint16_t opcode, uint16_t mode);
+
+// A zero-page attempt in MODE_ZP, MODE_ZPX or MODE_ZPY: emits `opcode` and
+// the operand byte and returns true; or, when the value does not fit, emits
+// nothing and returns false, leaving the operand for the absolute form.
+bool encode_zero_page(uint16_t opcode, uint16_t mode);
+
+// The absolute counterpart of a zero-page mode.
+constexpr uint16_t absolute_counterpart(uint16_t mode) {
+  return mode == MODE_ZP ? MODE_ABS : mode == MODE_ZPX ? MODE_ABSX : MODE_ABSY;
+}
+
+// The opcode of the absolute form of `opcode` (of a zero-page form): its
+// form bits, 2 to 4, replaced by `abs_bits`.
+constexpr uint16_t absolute_opcode(uint16_t opcode, uint16_t abs_bits) {
+  constexpr uint16_t OPCODE_FORM_BITS = 0x1C;
+  return static_cast<uint16_t>((opcode & ~OPCODE_FORM_BITS) | abs_bits);
+}
 
 }  // namespace talpo

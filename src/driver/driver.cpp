@@ -106,39 +106,57 @@ void guard_sources(int argc, char** argv) {
 
 enum read_outcome { READ_OK, READ_CANT_OPEN, READ_FAILED };
 
-// Reads a whole source file into `bytes`; a directory does not count as readable.
-read_outcome read_source(const std::string& name, std::string& bytes) {
+// Reads from `fd` to its end into `bytes`, straight into the string: sized
+// by `st` for a regular file (one byte more, for the read that finds the
+// end), grown by doubling for a pipe or a file that grows meanwhile.
+read_outcome read_to_end(int fd, const struct stat& st, std::string& bytes) {
+  constexpr size_t FIRST_SIZE = 64 * 1024;
+  const bool sized = S_ISREG(st.st_mode) && st.st_size > 0;
+  size_t length = 0;
+  bytes.resize(sized ? static_cast<size_t>(st.st_size) + 1 : FIRST_SIZE);
+  for (;;) {
+    if (length == bytes.size()) bytes.resize(2 * bytes.size());
+    const ssize_t n = read(fd, bytes.data() + length, bytes.size() - length);
+    if (n > 0) {
+      length += static_cast<size_t>(n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      bytes.clear();
+      return READ_FAILED;
+    }
+  }
+  bytes.resize(length);
+  return READ_OK;
+}
+
+// Reads a whole source file into `bytes`; a directory does not count as
+// readable. The first source is read through the descriptor that holds its
+// lock when that is still the file of that name.
+read_outcome read_source(size_t index, const std::string& name, std::string& bytes) {
+  struct stat st;
+  if (index == 0) {
+    const int locked = take_locked_first_source(name, st);
+    if (locked >= 0) return read_to_end(locked, st, bytes);
+  }
   int fd;
   while ((fd = open(name.c_str(), O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
   }
   if (fd < 0) return READ_CANT_OPEN;
-  struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     close(fd);
     return READ_CANT_OPEN;
   }
-  if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
-  char chunk[1 << 16];
-  for (;;) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n > 0) {
-      bytes.append(chunk, static_cast<size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      close(fd);
-      return READ_FAILED;
-    }
-  }
+  const read_outcome r = read_to_end(fd, st, bytes);
   close(fd);
-  return READ_OK;
+  return r;
 }
 
 // Pass 1 reads each source file at its turn; one that cannot be opened or
 // read is an error, since its code would be missing from the output.
 void load_source(size_t i) {
   const std::string& name = source_files[i];
-  const read_outcome r = read_source(name, source_text[i]);
+  const read_outcome r = read_source(i, name, source_text[i]);
   source_read[i] = r == READ_OK;
   if (r == READ_OK) return;
   std::printf(r == READ_CANT_OPEN ? "as: can't open %s\n" : "as: can't read %s\n", name.c_str());

@@ -30,6 +30,8 @@ char removal_names[MAX_OUTPUTS][PATH_MAX];
 volatile sig_atomic_t removal_count = 0;
 
 int source_lock_fd = -1;
+struct stat source_lock_status;
+bool source_lock_handed_out = false;
 
 // The output streams opened over an old file without emptying it (see
 // open_to_overwrite): each is cut to the length written when it is closed.
@@ -42,6 +44,7 @@ constexpr int SIGNAL_COUNT = sizeof interrupting_signals / sizeof interrupting_s
 struct sigaction saved_interrupting[SIGNAL_COUNT];
 struct sigaction saved_sigpipe;
 bool handlers_installed = false;
+bool keep_handlers_at_end = false;  // set by process_ends_with_run
 
 char console_buffer[BUFSIZ];
 
@@ -264,9 +267,11 @@ void guard_begin_run() {
   install_interrupt_handlers();
 }
 
+void process_ends_with_run() { keep_handlers_at_end = true; }
+
 void guard_end_run() {
   guard_reset();
-  if (!handlers_installed) return;
+  if (!handlers_installed || keep_handlers_at_end) return;
   for (int i = 0; i < SIGNAL_COUNT; ++i) sigaction(interrupting_signals[i], &saved_interrupting[i], nullptr);
   sigaction(SIGPIPE, &saved_sigpipe, nullptr);
   handlers_installed = false;
@@ -306,6 +311,16 @@ void lock_first_source(const std::string& name) {
   while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
   source_lock_fd = fd;
+  source_lock_status = st;
+}
+
+int take_locked_first_source(const std::string& name, struct stat& st) {
+  if (source_lock_fd < 0 || source_lock_handed_out) return -1;
+  source_lock_handed_out = true;
+  // The file may have been replaced (saved by renaming) while the lock was
+  // awaited. The same file's status as it is now: it may have grown.
+  if (stat(name.c_str(), &st) != 0 || !same_inode(st, source_lock_status)) return -1;
+  return source_lock_fd;  // O_NONBLOCK changes nothing in reading a regular file
 }
 
 void refuse_clobbering(const std::string& output, const char* create_failed) {
@@ -348,6 +363,7 @@ bool finish_output(FILE*& fp, const char* name) {
 void guard_reset() {
   if (source_lock_fd >= 0) close(source_lock_fd);
   source_lock_fd = -1;
+  source_lock_handed_out = false;
   removal_count = 0;
   overwritten_count = 0;  // closed by then: close_all_files runs first
   source_ids.clear();

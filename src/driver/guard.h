@@ -10,6 +10,8 @@
 // source file, and the signal dispositions to restore when the run ends.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -39,8 +41,15 @@ bool arm_out_of_memory_path();
 void guard_begin_run();
 
 // End of a run, after every file is closed: forgets the output files and
-// restores the signal dispositions found by guard_begin_run.
+// restores the signal dispositions found by guard_begin_run (unless the
+// process ends with the run, see below).
 void guard_end_run();
+
+// For main, whose process ends right after its one run: guard_end_run then
+// leaves the dispositions as the run set them, which act as the restored
+// ones would: with no output left to remove the handler ends the process by
+// its signal's default action, and the console is flushed before.
+void process_ends_with_run();
 
 // Refuses a command line that cannot be assembled safely, before any file is
 // created: more than MAX_SOURCE_FILES sources (status 1), or a source that is
@@ -52,6 +61,12 @@ void check_sources(const std::vector<std::string>& sources);
 // write the same output files) wait for each other. Only a regular file is
 // locked: a pipe or a FIFO is neither blocked on nor refused.
 void lock_first_source(const std::string& name);
+
+// The descriptor that holds the lock of lock_first_source, still at the
+// start, with the file's status in `st`, when it is still the file at `name`
+// (the name it was locked by): reading it reads what opening the name would.
+// Else -1. Handed out once; it stays this module's, closed by guard_end_run.
+int take_locked_first_source(const std::string& name, struct stat& st);
 
 // Refuses (fatal, with "CREATE_FAILED: NAME is a source file" or "... is a
 // temporary file") an output file that is the same file as a source or as

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return talpo::EXIT_FATAL;
   }
+  talpo::process_ends_with_run();
   const int status = talpo::talpo_main(argc, argv);
   std::fflush(nullptr);
   std::_Exit(status);

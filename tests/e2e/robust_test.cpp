@@ -524,6 +524,31 @@ TEST(SourceLock, RunsFromTwoDirectoriesOnOneSourceWaitForEachOther) {
   EXPECT_EQ(outputs(shared.path()), expected_b) << "B ran after A, alone";
 }
 
+// An editor saves by renaming a new file over the old one: run B, waiting
+// for A's lock on the old file, must then assemble the new one.
+TEST(SourceLock, ASourceReplacedWhileARunWaitsIsReadAsItIsThen) {
+  const auto expected_b = reference_outputs({{"prog.asm", other_prog}}, {});
+  scratch_dir shared, dir_a, dir_b;
+  const fs::path source = shared.write("prog.asm", prog);
+  make_fifo(dir_a.path() / "more.asm");
+  running_talpo a = start_talpo(dir_a.path(), {source.string(), "more.asm", "-c"}, timeout(20));
+  for (auto deadline = std::chrono::steady_clock::now() + 10s; !dir_a.exists("tztztz00.Fwd");) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    std::this_thread::sleep_for(1ms);
+  }
+  running_talpo b = start_talpo(dir_b.path(), {source.string()}, timeout(20));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(still_running(b)) << "B did not wait for A";
+  const fs::path saved = shared.write("prog.new", other_prog);
+  fs::rename(saved, source);
+  feed_fifo(dir_a.path() / "more.asm", "\tnop\n");
+  const run_result ra = finish_talpo(a);
+  const run_result rb = finish_talpo(b);
+  EXPECT_EQ(ra.status, 0) << ra.out;
+  EXPECT_EQ(rb.status, 0) << rb.out;
+  EXPECT_EQ(outputs(shared.path()), expected_b) << "B assembled the file renamed into place";
+}
+
 TEST(SourceFiles, AtMost65535InOneRun) {
   scratch_dir dir;
   dir.write("e.asm", "");
