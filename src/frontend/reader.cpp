@@ -104,8 +104,8 @@ char* getline(char* buf) {
   const size_t len = expanded ? cut_expansion(text, expansion_length()) : 0;
   if (text[0] == '!' && !defining)
     invoke_macro(text);
-  else
-    text = scan_defn(text);
+  else if (!expanded || defining || expansion_may_name_macro())
+    text = scan_defn(text);  // left out where it could only return the line
 
   if (expanded) copy_expansion(buf, text, len);
   return buf;

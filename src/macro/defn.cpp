@@ -342,6 +342,7 @@ void parse_list(arg_slots& slots, const char* p) {
   std::memcpy(slots.text, span.begin, span.size);
   std::memset(slots.text + span.size, 0, COPY_PADDING);
   slots.given = static_cast<uint8_t>(span.given);
+  slots.holds_m = std::memchr(slots.text, 'M', span.size) != nullptr;
 }
 
 void lay_out_line(const char* line, const name_slots& parm, const name_slots& local,
@@ -352,6 +353,7 @@ void lay_out_line(const char* line, const name_slots& parm, const name_slots& lo
   // The padding stays behind the last piece as the text grows.
   if (!form.text.empty()) form.text.resize(form.text.size() - COPY_PADDING);
   const size_t line_begin = form.segs.size();
+  const size_t own_text = form.text.size();  // where this line's literal pieces begin
   const char* p = line;
   const char* copied = p;  // the bytes from here to p are not yet laid out
   while (true) {
@@ -369,9 +371,11 @@ void lay_out_line(const char* line, const name_slots& parm, const name_slots& lo
     }
   }
   add_text(form, line_begin, copied, p);
+  const bool holds_m = form.text.find('M', own_text) != std::string::npos;
   form.text.append(COPY_PADDING, '\0');
   form.line_end.push_back(static_cast<uint32_t>(form.segs.size()));
   form.first_byte.push_back(line[0]);
+  form.m_lines.push_back(holds_m ? 1 : 0);
 }
 
 body_form& body_form_of(const defn& d, uint8_t given) {

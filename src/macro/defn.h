@@ -43,6 +43,7 @@ struct arg_slots {
   std::array<uint32_t, MACRO_SLOTS> off{};    // where each item begins in text
   std::array<uint32_t, MACRO_SLOTS> len{};    // its length; 0 for an empty slot
   uint8_t given = 0;                          // bit i set: argument i is given (not empty)
+  bool holds_m = false;                       // the list holds an "M" (see body_form::m_lines)
   std::string_view item(int i) const { return {text + off[i], len[i]}; }
 };
 
@@ -67,6 +68,10 @@ struct body_form {
   std::vector<uint32_t> line_end;  // line k is segs[line_end[k-1] .. line_end[k])
   std::string text;                // the literal pieces, then COPY_PADDING NULs (or empty)
   std::string first_byte;          // the first byte of each line as stored
+  // Per line: 1 if its literal pieces hold an "M". A line whose pieces and
+  // arguments hold none cannot name "MACRO" (a local label has no "M"), so
+  // the search for that word can be left out.
+  std::string m_lines;
   size_t next_piece = 0;           // where the body's next line begins in the body file
   bool terminated = false;         // the body's terminator line has been met
 };

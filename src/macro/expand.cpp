@@ -29,6 +29,9 @@ int line_error_count = 0;
 // label it uses is generated.
 size_t exp_len = 0;
 
+// False if the expansion in expbuf holds no "M", so no "MACRO" either.
+bool exp_may_name_macro = true;
+
 // Appends `n` bytes of `text` to the expansion of `len` bytes in expbuf, as
 // far as there is room; gives the new length.
 size_t put_text(size_t len, const char* text, size_t n) {
@@ -79,6 +82,7 @@ void put_line(actv& r, const body_form& form, size_t k) {
   }
   expbuf[len] = '\0';
   exp_len = len;
+  exp_may_name_macro = form.m_lines[k] != 0 || arg.holds_m;
 }
 
 // The layout of a line given to expand_line; its capacity is kept.
@@ -179,6 +183,8 @@ char* expand_line(char* line) {
 
 size_t expansion_length() { return exp_len; }
 
+bool expansion_may_name_macro() { return exp_may_name_macro; }
+
 void init_labelctr() {
   labelctr = "??0000";
 }
@@ -212,6 +218,7 @@ void expand_reset() {
   init_labelctr();
   expbuf[0] = '\0';
   exp_len = 0;
+  exp_may_name_macro = true;
   line_error_count = 0;
 }
 

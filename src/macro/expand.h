@@ -90,6 +90,10 @@ char* expand_line(char* line);
 // The length of the expansion in expbuf.
 size_t expansion_length();
 
+// False when the expansion in expbuf cannot hold the word "MACRO": none of
+// its pieces holds an "M".
+bool expansion_may_name_macro();
+
 // Sets labelctr back to "??0000"; called at the start of each pass.
 void init_labelctr();
 
