@@ -32,43 +32,59 @@ size_t exp_len = 0;
 // False if the expansion in expbuf holds no "M", so no "MACRO" either.
 bool exp_may_name_macro = true;
 
-// Appends `n` bytes of `text` to the expansion of `len` bytes in expbuf, as
-// far as there is room; gives the new length.
-size_t put_text(size_t len, const char* text, size_t n) {
-  n = std::min(n, static_cast<size_t>(EXPBUF_CHARS) - len);
-  std::memcpy(expbuf + len, text, n);
-  return len + n;
-}
+// Where an expansion is written: expbuf, which takes any line and keeps
+// what fits, or a statement buffer, which takes a line only while it is sure
+// to fit there with room for the last block of a copy.
+constexpr size_t DIRECT_ROOM = LINE_BUFFER_SIZE - EXPBUF_BLOCK;
+enum class sink { expbuf, direct };
 
-// The same for a piece whose text can be read for a block past its end
-// (COPY_PADDING): a few fixed-size copies in place of a call of memcpy.
-size_t put_padded(size_t len, const char* text, size_t n) {
+// Appends `n` bytes of `text` to the expansion of `len` bytes at `out`;
+// with `padded`, text can be read for a block past its end (COPY_PADDING)
+// and goes in a few fixed-size copies in place of a call of memcpy. Into
+// expbuf as far as there is room; into a statement buffer only whole, and
+// false when that would pass DIRECT_ROOM.
+template <sink To>
+bool put_piece(char* out, size_t& len, const char* text, size_t n, bool padded) {
   static_assert(COPY_PADDING >= EXPBUF_BLOCK);
-  n = std::min(n, static_cast<size_t>(EXPBUF_CHARS) - len);
-  char* to = expbuf + len;
-  // The first block goes even when nothing fits any more: expbuf has room.
-  std::memcpy(to, text, EXPBUF_BLOCK);
-  for (size_t i = EXPBUF_BLOCK; i < n; i += EXPBUF_BLOCK) std::memcpy(to + i, text + i, EXPBUF_BLOCK);
-  return len + n;
+  if constexpr (To == sink::direct) {
+    if (len + n > DIRECT_ROOM) return false;
+  } else {
+    n = std::min(n, static_cast<size_t>(EXPBUF_CHARS) - len);
+  }
+  char* to = out + len;
+  if (padded) {
+    // The first block goes even when nothing fits any more: there is room.
+    std::memcpy(to, text, EXPBUF_BLOCK);
+    for (size_t i = EXPBUF_BLOCK; i < n; i += EXPBUF_BLOCK) std::memcpy(to + i, text + i, EXPBUF_BLOCK);
+  } else {
+    std::memcpy(to, text, n);
+  }
+  len += n;
+  return true;
 }
 
-// Expands line k of `form` for the activation `r` into expbuf. Every local
-// label of the line is generated, even one that falls beyond the cut. The
-// length and the sources are held in locals: the bytes stored into expbuf
-// could otherwise alias them and force a reload after every copy.
-void put_line(actv& r, const body_form& form, size_t k) {
+// Expands line k of `form` for the activation `r` to `out` (expbuf, or a
+// statement buffer); false if it does not fit there, which happens only for
+// the direct sink. Every local label the line reaches is generated and kept
+// for the activation, so that a second try gives the same line; into
+// expbuf every one is reached, even one that falls beyond the cut. The
+// length and the sources are held in locals: the bytes stored could
+// otherwise alias them and force a reload after every copy.
+template <sink To>
+bool put_line(actv& r, const body_form& form, size_t k, char* out) {
   const body_seg* seg = form.segs.data() + (k == 0 ? 0 : form.line_end[k - 1]);
   const body_seg* const end = form.segs.data() + form.line_end[k];
   const char* const text = form.text.data();
   const arg_slots& arg = r.arg;
   size_t len = 0;
   for (; seg < end; ++seg) {
+    bool put = true;
     switch (seg->kind) {
       case seg_kind::text:
-        len = put_padded(len, text + seg->off, seg->len);
+        put = put_piece<To>(out, len, text + seg->off, seg->len, true);
         break;
       case seg_kind::arg:
-        len = put_padded(len, arg.text + arg.off[seg->slot], arg.len[seg->slot]);
+        put = put_piece<To>(out, len, arg.text + arg.off[seg->slot], arg.len[seg->slot], true);
         break;
       case seg_kind::local:
         const unsigned bit = 1u << seg->slot;
@@ -76,13 +92,15 @@ void put_line(actv& r, const body_form& form, size_t k) {
           r.label[seg->slot] = next_label();
           r.labels_made = static_cast<uint8_t>(r.labels_made | bit);
         }
-        len = put_text(len, r.label[seg->slot].data(), r.label[seg->slot].size());
+        put = put_piece<To>(out, len, r.label[seg->slot].data(), r.label[seg->slot].size(), false);
         break;
     }
+    if (!put) return false;
   }
-  expbuf[len] = '\0';
+  out[len] = '\0';
   exp_len = len;
   exp_may_name_macro = form.m_lines[k] != 0 || arg.holds_m;
+  return true;
 }
 
 // The layout of a line given to expand_line; its capacity is kept.
@@ -157,7 +175,7 @@ void abandon_activations() { actvdepth = 0; }
 
 arg_slots& activation_args() { return actvmtx[static_cast<size_t>(actvdepth)]->arg; }
 
-body_read expand_next_line() {
+body_read expand_next_line(char* buf) {
   actv& r = *actvmtx[static_cast<size_t>(actvdepth)];
   if (!r.body) r.body = &body_form_of(*r.def, r.arg.given);
   body_form& form = *r.body;
@@ -165,7 +183,8 @@ body_read expand_next_line() {
     return form.terminated ? body_read::end : body_read::missing;
   const uint32_t k = r.next_line++;
   if (form.first_byte[k] == '\xFF') return body_read::not_delivered;
-  put_line(r, form, k);
+  if (put_line<sink::direct>(r, form, k, buf)) return body_read::line_in_buf;
+  put_line<sink::expbuf>(r, form, k, expbuf);
   return body_read::line;
 }
 
@@ -177,7 +196,7 @@ char* expand_line(char* line) {
   line_form.text.clear();
   line_form.first_byte.clear();
   lay_out_line(line, r.def->parm, r.def->local, r.arg.given, line_form);
-  put_line(r, line_form, 0);
+  put_line<sink::expbuf>(r, line_form, 0, expbuf);
   return expbuf;
 }
 
