@@ -411,11 +411,14 @@ void lay_out_line(const char* line, const name_slots& parm, const name_slots& lo
     }
   }
   add_text(form, line_begin, copied, p);
-  const bool holds_m = form.text.find('M', own_text) != std::string::npos;
+  body_line& laid = form.lines.emplace_back();
+  laid.seg_begin = static_cast<uint32_t>(line_begin);
+  laid.seg_end = static_cast<uint32_t>(form.segs.size());
+  laid.first_byte = line[0];
+  laid.holds_m = form.text.find('M', own_text) != std::string::npos;
+  for (size_t i = line_begin; i < form.segs.size(); ++i)
+    laid.has_local = laid.has_local || form.segs[i].kind == seg_kind::local;
   form.text.append(COPY_PADDING, '\0');
-  form.line_end.push_back(static_cast<uint32_t>(form.segs.size()));
-  form.first_byte.push_back(line[0]);
-  form.m_lines.push_back(holds_m ? 1 : 0);
 }
 
 body_form& body_form_of(const defn& d, uint8_t given) {

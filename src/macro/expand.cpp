@@ -63,20 +63,25 @@ bool put_piece(char* out, size_t& len, const char* text, size_t n, bool padded) 
   return true;
 }
 
-// Expands line k of `form` for the activation `r` to `out` (expbuf, or a
-// statement buffer); false if it does not fit there, which happens only for
-// the direct sink. Every local label the line reaches is generated and kept
-// for the activation, so that a second try gives the same line; into
-// expbuf every one is reached, even one that falls beyond the cut. The
-// length and the sources are held in locals: the bytes stored could
-// otherwise alias them and force a reload after every copy.
+// Puts the pieces [seg, end) of a line without local labels: each is
+// literal text or an argument, both padded, so one copy serves for either.
 template <sink To>
-bool put_line(actv& r, const body_form& form, size_t k, char* out) {
-  const body_seg* seg = form.segs.data() + (k == 0 ? 0 : form.line_end[k - 1]);
-  const body_seg* const end = form.segs.data() + form.line_end[k];
-  const char* const text = form.text.data();
+bool put_plain_pieces(const body_seg* seg, const body_seg* end, const char* text,
+                      const arg_slots& arg, char* out, size_t& len) {
+  for (; seg < end; ++seg) {
+    const bool literal = seg->kind == seg_kind::text;
+    const char* from = literal ? text + seg->off : arg.text + arg.off[seg->slot];
+    const size_t n = literal ? seg->len : arg.len[seg->slot];
+    if (!put_piece<To>(out, len, from, n, true)) return false;
+  }
+  return true;
+}
+
+// Puts the pieces [seg, end) of any line, generating its local labels.
+template <sink To>
+bool put_pieces(actv& r, const body_seg* seg, const body_seg* end, const char* text,
+                char* out, size_t& len) {
   const arg_slots& arg = r.arg;
-  size_t len = 0;
   for (; seg < end; ++seg) {
     bool put = true;
     switch (seg->kind) {
@@ -97,9 +102,29 @@ bool put_line(actv& r, const body_form& form, size_t k, char* out) {
     }
     if (!put) return false;
   }
+  return true;
+}
+
+// Expands line k of `form` for the activation `r` to `out` (expbuf, or a
+// statement buffer); false if it does not fit there, which happens only for
+// the direct sink. Every local label the line reaches is generated and kept
+// for the activation, so that a second try gives the same line; into
+// expbuf every one is reached, even one that falls beyond the cut. The
+// length and the sources are held in locals: the bytes stored could
+// otherwise alias them and force a reload after every copy.
+template <sink To>
+bool put_line(actv& r, const body_form& form, size_t k, char* out) {
+  const body_line& line = form.lines[k];
+  const body_seg* const seg = form.segs.data() + line.seg_begin;
+  const body_seg* const end = form.segs.data() + line.seg_end;
+  const char* const text = form.text.data();
+  size_t len = 0;
+  const bool put = line.has_local ? put_pieces<To>(r, seg, end, text, out, len)
+                                  : put_plain_pieces<To>(seg, end, text, r.arg, out, len);
+  if (!put) return false;
   out[len] = '\0';
   exp_len = len;
-  exp_may_name_macro = form.m_lines[k] != 0 || arg.holds_m;
+  exp_may_name_macro = line.holds_m || r.arg.holds_m;
   return true;
 }
 
@@ -179,10 +204,10 @@ body_read expand_next_line(char* buf) {
   actv& r = *actvmtx[static_cast<size_t>(actvdepth)];
   if (!r.body) r.body = &body_form_of(*r.def, r.arg.given);
   body_form& form = *r.body;
-  if (r.next_line == form.line_end.size() && !extend_body_form(*r.def, form))
+  if (r.next_line == form.lines.size() && !extend_body_form(*r.def, form))
     return form.terminated ? body_read::end : body_read::missing;
   const uint32_t k = r.next_line++;
-  if (form.first_byte[k] == '\xFF') return body_read::not_delivered;
+  if (form.lines[k].first_byte == '\xFF') return body_read::not_delivered;
   if (put_line<sink::direct>(r, form, k, buf)) return body_read::line_in_buf;
   put_line<sink::expbuf>(r, form, k, expbuf);
   return body_read::line;
@@ -192,9 +217,8 @@ char* expand_line(char* line) {
   if (actvdepth == 0) return line;
   actv& r = *actvmtx[static_cast<size_t>(actvdepth)];
   line_form.segs.clear();
-  line_form.line_end.clear();
+  line_form.lines.clear();
   line_form.text.clear();
-  line_form.first_byte.clear();
   lay_out_line(line, r.def->parm, r.def->local, r.arg.given, line_form);
   put_line<sink::expbuf>(r, line_form, 0, expbuf);
   return expbuf;
