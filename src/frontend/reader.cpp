@@ -58,7 +58,9 @@ char* fetch(char* buf) {
 }
 
 // "!" word, blanks, macro name, arguments: starts the macro if one is defined.
-static void invoke_macro(const char* text) {
+// Always inlined: left to itself, the optimiser may keep it out of the line
+// loop it runs in, which then costs more on every line, not only here.
+[[gnu::always_inline]] static inline void invoke_macro(const char* text) {
   const char* p = skip_blanks(skip_word(text));
   defn* d = find_defn(p);
   if (d && init_actvfunc(d) == 0) parse_list(activation_args(), skip_word(p));
