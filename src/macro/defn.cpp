@@ -172,32 +172,36 @@ struct list_span {
 list_span split_list(const char* p, item_places& off, item_places& len) {
   off.fill(0);
   len.fill(0);
-  list_span span;
   p = skip_blanks(p);
-  span.begin = p;
+  const char* const begin = p;
+  unsigned given = 0;
   for (int i = 0; i < MACRO_SLOTS; ++i) {
     const char c = *p;
-    const bool quoted = c == '\'' || c == '"';
-    const char* start = p;
-    if (quoted) {
-      ++start;
-      ++p;
+    const char* start;
+    if (c == '\'' || c == '"') {
+      start = ++p;
       while (*p && *p != c) ++p;
+      off[i] = static_cast<uint32_t>(start - begin);
+      len[i] = static_cast<uint32_t>(p - start);
+      if (*p) ++p;  // the closing quote
     } else {
       if (c != ',' && ends_item(c)) break;  // the end of the text or white space
       // A run longer than 14 characters is cut, and what follows the cut is
       // no comma, so the list ends there.
+      start = p;
       const char* cut = p + MACRO_ITEM_CHARS;
       while (!ends_item(*p) && p < cut) ++p;
+      off[i] = static_cast<uint32_t>(start - begin);
+      len[i] = static_cast<uint32_t>(p - start);
     }
-    off[i] = static_cast<uint32_t>(start - span.begin);
-    len[i] = static_cast<uint32_t>(p - start);
-    if (p != start) span.given |= 1u << i;
-    if (quoted && *p) ++p;  // the closing quote
+    if (len[i] != 0) given |= 1u << i;
     if (*p != ',') break;
     ++p;
   }
-  span.size = static_cast<size_t>(p - span.begin);
+  list_span span;
+  span.begin = begin;
+  span.size = static_cast<size_t>(p - begin);
+  span.given = given;
   return span;
 }
 
