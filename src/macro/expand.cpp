@@ -128,6 +128,12 @@ bool put_line(actv& r, const body_form& form, size_t k, char* out) {
   return true;
 }
 
+// The same into expbuf, for the few lines that may not fit a statement
+// buffer: kept out of line, so that the usual path stays small.
+[[gnu::noinline]] void put_line_in_expbuf(actv& r, const body_form& form, size_t k) {
+  put_line<sink::expbuf>(r, form, k, expbuf);
+}
+
 // The layout of a line given to expand_line; its capacity is kept.
 body_form line_form;
 
@@ -209,7 +215,7 @@ body_read expand_next_line(char* buf) {
   const uint32_t k = r.next_line++;
   if (form.lines[k].first_byte == '\xFF') return body_read::not_delivered;
   if (put_line<sink::direct>(r, form, k, buf)) return body_read::line_in_buf;
-  put_line<sink::expbuf>(r, form, k, expbuf);
+  put_line_in_expbuf(r, form, k);
   return body_read::line;
 }
 
@@ -220,7 +226,7 @@ char* expand_line(char* line) {
   line_form.lines.clear();
   line_form.text.clear();
   lay_out_line(line, r.def->parm, r.def->local, r.arg.given, line_form);
-  put_line<sink::expbuf>(r, line_form, 0, expbuf);
+  put_line_in_expbuf(r, line_form, 0);
   return expbuf;
 }
 
