@@ -33,9 +33,11 @@ static bool source_line_ahead() {
 
 char* fetch(char* buf) {
   while (actvdepth > 0) {
-    switch (expand_next_line()) {
+    switch (expand_next_line(buf)) {
       case body_read::line:
         return expbuf;
+      case body_read::line_in_buf:
+        return buf;
       case body_read::not_delivered:
         return nullptr;
       case body_read::end:
@@ -56,7 +58,9 @@ char* fetch(char* buf) {
 }
 
 // "!" word, blanks, macro name, arguments: starts the macro if one is defined.
-static void invoke_macro(const char* text) {
+// Always inlined: left to itself, the optimiser may keep it out of the line
+// loop it runs in, which then costs more on every line, not only here.
+[[gnu::always_inline]] static inline void invoke_macro(const char* text) {
   const char* p = skip_blanks(skip_word(text));
   defn* d = find_defn(p);
   if (d && init_actvfunc(d) == 0) parse_list(activation_args(), skip_word(p));
@@ -100,12 +104,15 @@ char* getline(char* buf) {
   char* text = fetch(buf);
   if (!text) return nullptr;
 
+  // A body line is delivered while its activation runs; only one in expbuf
+  // can be too long.
+  const bool from_body = actvdepth > 0;
   const bool expanded = text == expbuf;
   const size_t len = expanded ? cut_expansion(text, expansion_length()) : 0;
   if (text[0] == '!' && !defining)
     invoke_macro(text);
-  else
-    text = scan_defn(text);
+  else if (!from_body || defining || expansion_may_name_macro())
+    text = scan_defn(text);  // left out where it could only return the line
 
   if (expanded) copy_expansion(buf, text, len);
   return buf;

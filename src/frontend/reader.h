@@ -30,9 +30,9 @@ void reader_set_source(std::string_view bytes);
 char* getline(char* buf);
 
 // Reads the next line: while a macro runs, its body's next line, already
-// expanded, in expbuf (a body is laid out once per pattern of arguments, so
-// expanding its lines is a few copies); else the next raw line of the source
-// file, into `buf`. Null when the line ends the file (nothing read, or a first
+// expanded, into `buf` when it is sure to fit, else into expbuf (a body is
+// laid out once per pattern of arguments, so expanding its lines is a few
+// copies); else the next raw line of the source file, into `buf`. Null when the line ends the file (nothing read, or a first
 // byte of 0 or 0xFF; the source piece read then is in fnline), and after the
 // message of a body that runs past the end of the body file.
 char* fetch(char* buf);

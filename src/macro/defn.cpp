@@ -26,40 +26,74 @@ namespace {
 // The names of the completed definitions as a trie, so that an invocation's
 // word is looked up in one walk along its characters: every leading part of
 // the word that is a name is met on the way. Entry 0 is the root (the empty
-// name); children are chained, the newest first.
+// name). The root and the nodes of the first characters find a child in a
+// table by character, since many names can share them; deeper nodes chain
+// their children, the newest first. Every node of a first character has a
+// table, so that a lookup takes its first two steps without a test.
+constexpr uint32_t NO_DEFN = UINT32_MAX;  // above every index, so a walk keeps the least
 struct name_node {
   char c = 0;               // the last character of the name this node spells
-  int32_t first_defn = -1;  // the first definition of that name, or -1
-  int32_t child = -1;       // the first child, or -1
+  uint32_t first_defn = NO_DEFN;  // the first definition of that name, or NO_DEFN
+  int32_t child = -1;       // the first child, or -1 (chained children)
   int32_t sibling = -1;     // the next child of the same parent, or -1
+  int32_t table = -1;       // the node's child table in child_tables, or -1
 };
 std::vector<name_node> name_trie;
+using child_table = std::array<int32_t, 256>;
+std::vector<child_table> child_tables;
+constexpr int TABLED_DEPTH = 2;  // nodes above this depth have a child table
+
+// The child of `n`, a node without a table, for character `c`, or -1.
+int32_t chained_child(const name_node& n, char c) {
+  int32_t k = n.child;
+  while (k >= 0 && name_trie[static_cast<size_t>(k)].c != c) k = name_trie[static_cast<size_t>(k)].sibling;
+  return k;
+}
 
 // The child of `node` for character `c`, or -1.
 int32_t child_of(int32_t node, char c) {
-  int32_t k = name_trie[static_cast<size_t>(node)].child;
-  while (k >= 0 && name_trie[static_cast<size_t>(k)].c != c) k = name_trie[static_cast<size_t>(k)].sibling;
+  const name_node& n = name_trie[static_cast<size_t>(node)];
+  if (n.table >= 0) return child_tables[static_cast<size_t>(n.table)][static_cast<unsigned char>(c)];
+  return chained_child(n, c);
+}
+
+// A new node spelling `c` at `depth`, entered as a child of `parent`.
+int32_t add_child(int32_t parent, char c, int depth) {
+  const int32_t k = static_cast<int32_t>(name_trie.size());
+  name_node fresh;
+  fresh.c = c;
+  if (depth < TABLED_DEPTH) {
+    fresh.table = static_cast<int32_t>(child_tables.size());
+    child_tables.emplace_back().fill(-1);
+  }
+  name_node& p = name_trie[static_cast<size_t>(parent)];
+  if (p.table >= 0) {
+    child_tables[static_cast<size_t>(p.table)][static_cast<unsigned char>(c)] = k;
+  } else {
+    fresh.sibling = p.child;
+    p.child = k;
+  }
+  name_trie.push_back(fresh);
   return k;
 }
 
 // Enters definition `index` under its name, unless an earlier one has it.
 void index_name(int32_t index) {
-  if (name_trie.empty()) name_trie.emplace_back();
+  if (name_trie.empty()) {
+    name_trie.emplace_back();
+    name_trie[0].table = 0;
+    child_tables.emplace_back().fill(-1);
+  }
   int32_t node = 0;
+  int depth = 0;
   for (const char c : defntab[static_cast<size_t>(index)].name) {
     int32_t next = child_of(node, c);
-    if (next < 0) {
-      next = static_cast<int32_t>(name_trie.size());
-      name_node fresh;
-      fresh.c = c;
-      fresh.sibling = name_trie[static_cast<size_t>(node)].child;
-      name_trie.push_back(fresh);
-      name_trie[static_cast<size_t>(node)].child = next;
-    }
+    if (next < 0) next = add_child(node, c, depth + 1);
     node = next;
+    ++depth;
   }
   name_node& n = name_trie[static_cast<size_t>(node)];
-  if (n.first_defn < 0) n.first_defn = index;
+  if (n.first_defn == NO_DEFN) n.first_defn = static_cast<uint32_t>(index);
 }
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -138,32 +172,36 @@ struct list_span {
 list_span split_list(const char* p, item_places& off, item_places& len) {
   off.fill(0);
   len.fill(0);
-  list_span span;
   p = skip_blanks(p);
-  span.begin = p;
+  const char* const begin = p;
+  unsigned given = 0;
   for (int i = 0; i < MACRO_SLOTS; ++i) {
     const char c = *p;
-    const bool quoted = c == '\'' || c == '"';
-    const char* start = p;
-    if (quoted) {
-      ++start;
-      ++p;
+    const char* start;
+    if (c == '\'' || c == '"') {
+      start = ++p;
       while (*p && *p != c) ++p;
+      off[i] = static_cast<uint32_t>(start - begin);
+      len[i] = static_cast<uint32_t>(p - start);
+      if (*p) ++p;  // the closing quote
     } else {
       if (c != ',' && ends_item(c)) break;  // the end of the text or white space
       // A run longer than 14 characters is cut, and what follows the cut is
       // no comma, so the list ends there.
+      start = p;
       const char* cut = p + MACRO_ITEM_CHARS;
       while (!ends_item(*p) && p < cut) ++p;
+      off[i] = static_cast<uint32_t>(start - begin);
+      len[i] = static_cast<uint32_t>(p - start);
     }
-    off[i] = static_cast<uint32_t>(start - span.begin);
-    len[i] = static_cast<uint32_t>(p - start);
-    if (p != start) span.given |= 1u << i;
-    if (quoted && *p) ++p;  // the closing quote
+    if (len[i] != 0) given |= 1u << i;
     if (*p != ',') break;
     ++p;
   }
-  span.size = static_cast<size_t>(p - span.begin);
+  list_span span;
+  span.begin = begin;
+  span.size = static_cast<size_t>(p - begin);
+  span.given = given;
   return span;
 }
 
@@ -313,13 +351,19 @@ defn* add_defn() {
 
 defn* find_defn(const char* p) {
   if (name_trie.empty()) return nullptr;
-  // Names hold only name characters, never a NUL: the walk ends by itself.
-  int32_t best = -1;
-  for (int32_t node = child_of(0, *p); node >= 0; node = child_of(node, *++p)) {
-    const int32_t d = name_trie[static_cast<size_t>(node)].first_defn;
-    if (d >= 0 && (best < 0 || d < best)) best = d;
+  // Names hold only name characters, never a NUL: the walk ends by itself,
+  // and p[1] is read only behind a character that is no NUL.
+  const int32_t first = child_tables[0][static_cast<unsigned char>(p[0])];
+  if (first < 0) return nullptr;
+  const name_node& n = name_trie[static_cast<size_t>(first)];
+  uint32_t best = n.first_defn;
+  ++p;
+  for (int32_t node = child_tables[static_cast<size_t>(n.table)][static_cast<unsigned char>(*p)]; node >= 0;) {
+    const name_node& m = name_trie[static_cast<size_t>(node)];
+    best = std::min(best, m.first_defn);
+    node = chained_child(m, *++p);
   }
-  return best < 0 ? nullptr : &defntab[static_cast<size_t>(best)];
+  return best == NO_DEFN ? nullptr : &defntab[best];
 }
 
 void parse_list(name_slots& slots, const char* p) {
@@ -342,6 +386,7 @@ void parse_list(arg_slots& slots, const char* p) {
   std::memcpy(slots.text, span.begin, span.size);
   std::memset(slots.text + span.size, 0, COPY_PADDING);
   slots.given = static_cast<uint8_t>(span.given);
+  slots.holds_m = std::memchr(slots.text, 'M', span.size) != nullptr;
 }
 
 void lay_out_line(const char* line, const name_slots& parm, const name_slots& local,
@@ -352,6 +397,7 @@ void lay_out_line(const char* line, const name_slots& parm, const name_slots& lo
   // The padding stays behind the last piece as the text grows.
   if (!form.text.empty()) form.text.resize(form.text.size() - COPY_PADDING);
   const size_t line_begin = form.segs.size();
+  const size_t own_text = form.text.size();  // where this line's literal pieces begin
   const char* p = line;
   const char* copied = p;  // the bytes from here to p are not yet laid out
   while (true) {
@@ -369,9 +415,14 @@ void lay_out_line(const char* line, const name_slots& parm, const name_slots& lo
     }
   }
   add_text(form, line_begin, copied, p);
+  body_line& laid = form.lines.emplace_back();
+  laid.seg_begin = static_cast<uint32_t>(line_begin);
+  laid.seg_end = static_cast<uint32_t>(form.segs.size());
+  laid.first_byte = line[0];
+  laid.holds_m = form.text.find('M', own_text) != std::string::npos;
+  for (size_t i = line_begin; i < form.segs.size(); ++i)
+    laid.has_local = laid.has_local || form.segs[i].kind == seg_kind::local;
   form.text.append(COPY_PADDING, '\0');
-  form.line_end.push_back(static_cast<uint32_t>(form.segs.size()));
-  form.first_byte.push_back(line[0]);
 }
 
 body_form& body_form_of(const defn& d, uint8_t given) {
@@ -404,6 +455,7 @@ bool extend_body_form(const defn& d, body_form& form) {
 
 void defn_reset() {
   name_trie.clear();
+  child_tables.clear();
   defntab.clear();
   ndefn = 0;
   defining = 0;

@@ -43,6 +43,7 @@ struct arg_slots {
   std::array<uint32_t, MACRO_SLOTS> off{};    // where each item begins in text
   std::array<uint32_t, MACRO_SLOTS> len{};    // its length; 0 for an empty slot
   uint8_t given = 0;                          // bit i set: argument i is given (not empty)
+  bool holds_m = false;                       // the list holds an "M" (see body_line::holds_m)
   std::string_view item(int i) const { return {text + off[i], len[i]}; }
 };
 
@@ -56,6 +57,20 @@ struct body_seg {
   uint32_t off = 0;   // text: where it begins in body_form::text
 };
 
+// One laid-out body line: where its pieces are, and what expansion needs
+// to know of it without a look at them. Aligned to 16 bytes, so that an
+// index is a shift, not a multiplication.
+struct alignas(16) body_line {
+  uint32_t seg_begin = 0;  // its pieces are segs[seg_begin .. seg_end)
+  uint32_t seg_end = 0;
+  char first_byte = 0;     // its first byte as stored
+  // Its literal pieces hold an "M". A line whose pieces and arguments hold
+  // none cannot name "MACRO" (a local label has no "M"), so the search for
+  // that word can be left out.
+  bool holds_m = false;
+  bool has_local = false;  // one of its pieces is a local label
+};
+
 // A body laid out for one pattern of given arguments, so that running it is
 // a few copies per line. The pattern matters because a parameter whose
 // argument is missing vanishes and the search for names goes on behind it,
@@ -64,9 +79,8 @@ struct body_seg {
 struct body_form {
   uint8_t given = 0;               // the pattern: bit i set, argument i given
   std::vector<body_seg> segs;      // the pieces of every line, in order
-  std::vector<uint32_t> line_end;  // line k is segs[line_end[k-1] .. line_end[k])
+  std::vector<body_line> lines;    // the lines laid out so far, in order
   std::string text;                // the literal pieces, then COPY_PADDING NULs (or empty)
-  std::string first_byte;          // the first byte of each line as stored
   size_t next_piece = 0;           // where the body's next line begins in the body file
   bool terminated = false;         // the body's terminator line has been met
 };

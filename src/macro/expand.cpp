@@ -29,43 +29,67 @@ int line_error_count = 0;
 // label it uses is generated.
 size_t exp_len = 0;
 
-// Appends `n` bytes of `text` to the expansion of `len` bytes in expbuf, as
-// far as there is room; gives the new length.
-size_t put_text(size_t len, const char* text, size_t n) {
-  n = std::min(n, static_cast<size_t>(EXPBUF_CHARS) - len);
-  std::memcpy(expbuf + len, text, n);
-  return len + n;
-}
+// False if the expansion in expbuf holds no "M", so no "MACRO" either.
+bool exp_may_name_macro = true;
 
-// The same for a piece whose text can be read for a block past its end
-// (COPY_PADDING): a few fixed-size copies in place of a call of memcpy.
-size_t put_padded(size_t len, const char* text, size_t n) {
+// Where an expansion is written: expbuf, which takes any line and keeps
+// what fits, or a statement buffer, which takes a line only while it is sure
+// to fit there with room for the last block of a copy.
+constexpr size_t DIRECT_ROOM = LINE_BUFFER_SIZE - EXPBUF_BLOCK;
+enum class sink { expbuf, direct };
+
+// Appends `n` bytes of `text` to the expansion of `len` bytes at `out`;
+// with `padded`, text can be read for a block past its end (COPY_PADDING)
+// and goes in a few fixed-size copies in place of a call of memcpy. Into
+// expbuf as far as there is room; into a statement buffer only whole, and
+// false when that would pass DIRECT_ROOM.
+template <sink To>
+bool put_piece(char* out, size_t& len, const char* text, size_t n, bool padded) {
   static_assert(COPY_PADDING >= EXPBUF_BLOCK);
-  n = std::min(n, static_cast<size_t>(EXPBUF_CHARS) - len);
-  char* to = expbuf + len;
-  // The first block goes even when nothing fits any more: expbuf has room.
-  std::memcpy(to, text, EXPBUF_BLOCK);
-  for (size_t i = EXPBUF_BLOCK; i < n; i += EXPBUF_BLOCK) std::memcpy(to + i, text + i, EXPBUF_BLOCK);
-  return len + n;
+  if constexpr (To == sink::direct) {
+    if (len + n > DIRECT_ROOM) return false;
+  } else {
+    n = std::min(n, static_cast<size_t>(EXPBUF_CHARS) - len);
+  }
+  char* to = out + len;
+  if (padded) {
+    // The first block goes even when nothing fits any more: there is room.
+    std::memcpy(to, text, EXPBUF_BLOCK);
+    for (size_t i = EXPBUF_BLOCK; i < n; i += EXPBUF_BLOCK) std::memcpy(to + i, text + i, EXPBUF_BLOCK);
+  } else {
+    std::memcpy(to, text, n);
+  }
+  len += n;
+  return true;
 }
 
-// Expands line k of `form` for the activation `r` into expbuf. Every local
-// label of the line is generated, even one that falls beyond the cut. The
-// length and the sources are held in locals: the bytes stored into expbuf
-// could otherwise alias them and force a reload after every copy.
-void put_line(actv& r, const body_form& form, size_t k) {
-  const body_seg* seg = form.segs.data() + (k == 0 ? 0 : form.line_end[k - 1]);
-  const body_seg* const end = form.segs.data() + form.line_end[k];
-  const char* const text = form.text.data();
-  const arg_slots& arg = r.arg;
-  size_t len = 0;
+// Puts the pieces [seg, end) of a line without local labels: each is
+// literal text or an argument, both padded, so one copy serves for either.
+template <sink To>
+bool put_plain_pieces(const body_seg* seg, const body_seg* end, const char* text,
+                      const arg_slots& arg, char* out, size_t& len) {
   for (; seg < end; ++seg) {
+    const bool literal = seg->kind == seg_kind::text;
+    const char* from = literal ? text + seg->off : arg.text + arg.off[seg->slot];
+    const size_t n = literal ? seg->len : arg.len[seg->slot];
+    if (!put_piece<To>(out, len, from, n, true)) return false;
+  }
+  return true;
+}
+
+// Puts the pieces [seg, end) of any line, generating its local labels.
+template <sink To>
+bool put_pieces(actv& r, const body_seg* seg, const body_seg* end, const char* text,
+                char* out, size_t& len) {
+  const arg_slots& arg = r.arg;
+  for (; seg < end; ++seg) {
+    bool put = true;
     switch (seg->kind) {
       case seg_kind::text:
-        len = put_padded(len, text + seg->off, seg->len);
+        put = put_piece<To>(out, len, text + seg->off, seg->len, true);
         break;
       case seg_kind::arg:
-        len = put_padded(len, arg.text + arg.off[seg->slot], arg.len[seg->slot]);
+        put = put_piece<To>(out, len, arg.text + arg.off[seg->slot], arg.len[seg->slot], true);
         break;
       case seg_kind::local:
         const unsigned bit = 1u << seg->slot;
@@ -73,12 +97,41 @@ void put_line(actv& r, const body_form& form, size_t k) {
           r.label[seg->slot] = next_label();
           r.labels_made = static_cast<uint8_t>(r.labels_made | bit);
         }
-        len = put_text(len, r.label[seg->slot].data(), r.label[seg->slot].size());
+        put = put_piece<To>(out, len, r.label[seg->slot].data(), r.label[seg->slot].size(), false);
         break;
     }
+    if (!put) return false;
   }
-  expbuf[len] = '\0';
+  return true;
+}
+
+// Expands line k of `form` for the activation `r` to `out` (expbuf, or a
+// statement buffer); false if it does not fit there, which happens only for
+// the direct sink. Every local label the line reaches is generated and kept
+// for the activation, so that a second try gives the same line; into
+// expbuf every one is reached, even one that falls beyond the cut. The
+// length and the sources are held in locals: the bytes stored could
+// otherwise alias them and force a reload after every copy.
+template <sink To>
+bool put_line(actv& r, const body_form& form, size_t k, char* out) {
+  const body_line& line = form.lines[k];
+  const body_seg* const seg = form.segs.data() + line.seg_begin;
+  const body_seg* const end = form.segs.data() + line.seg_end;
+  const char* const text = form.text.data();
+  size_t len = 0;
+  const bool put = line.has_local ? put_pieces<To>(r, seg, end, text, out, len)
+                                  : put_plain_pieces<To>(seg, end, text, r.arg, out, len);
+  if (!put) return false;
+  out[len] = '\0';
   exp_len = len;
+  exp_may_name_macro = line.holds_m || r.arg.holds_m;
+  return true;
+}
+
+// The same into expbuf, for the few lines that may not fit a statement
+// buffer: kept out of line, so that the usual path stays small.
+[[gnu::noinline]] void put_line_in_expbuf(actv& r, const body_form& form, size_t k) {
+  put_line<sink::expbuf>(r, form, k, expbuf);
 }
 
 // The layout of a line given to expand_line; its capacity is kept.
@@ -153,15 +206,16 @@ void abandon_activations() { actvdepth = 0; }
 
 arg_slots& activation_args() { return actvmtx[static_cast<size_t>(actvdepth)]->arg; }
 
-body_read expand_next_line() {
+body_read expand_next_line(char* buf) {
   actv& r = *actvmtx[static_cast<size_t>(actvdepth)];
   if (!r.body) r.body = &body_form_of(*r.def, r.arg.given);
   body_form& form = *r.body;
-  if (r.next_line == form.line_end.size() && !extend_body_form(*r.def, form))
+  if (r.next_line == form.lines.size() && !extend_body_form(*r.def, form))
     return form.terminated ? body_read::end : body_read::missing;
   const uint32_t k = r.next_line++;
-  if (form.first_byte[k] == '\xFF') return body_read::not_delivered;
-  put_line(r, form, k);
+  if (form.lines[k].first_byte == '\xFF') return body_read::not_delivered;
+  if (put_line<sink::direct>(r, form, k, buf)) return body_read::line_in_buf;
+  put_line_in_expbuf(r, form, k);
   return body_read::line;
 }
 
@@ -169,15 +223,16 @@ char* expand_line(char* line) {
   if (actvdepth == 0) return line;
   actv& r = *actvmtx[static_cast<size_t>(actvdepth)];
   line_form.segs.clear();
-  line_form.line_end.clear();
+  line_form.lines.clear();
   line_form.text.clear();
-  line_form.first_byte.clear();
   lay_out_line(line, r.def->parm, r.def->local, r.arg.given, line_form);
-  put_line(r, line_form, 0);
+  put_line_in_expbuf(r, line_form, 0);
   return expbuf;
 }
 
 size_t expansion_length() { return exp_len; }
+
+bool expansion_may_name_macro() { return exp_may_name_macro; }
 
 void init_labelctr() {
   labelctr = "??0000";
@@ -212,6 +267,7 @@ void expand_reset() {
   init_labelctr();
   expbuf[0] = '\0';
   exp_len = 0;
+  exp_may_name_macro = true;
   line_error_count = 0;
 }
 

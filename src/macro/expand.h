@@ -27,10 +27,10 @@ struct actv {
   uint8_t labels_made = 0;          // bit i set: label slot i holds this activation's label
 };
 
-// What expand_next_line found in the running body: a line to deliver; a
-// line that is not delivered, since its first byte 0xFF ends the file as in a
+// What expand_next_line found in the running body: a line to deliver, in
+// expbuf or in the caller's buffer; a line that is not delivered, since its first byte 0xFF ends the file as in a
 // source; the terminator line; the end of the body file before it.
-enum class body_read { line, not_delivered, end, missing };
+enum class body_read { line, line_in_buf, not_delivered, end, missing };
 
 // Entry 0 is the base record, allocated by the first invocation of the run;
 // entries 1 to 24 are the levels, allocated when first reached.
@@ -77,18 +77,24 @@ void abandon_activations();
 // The argument slots of the running activation, filled by the reader.
 arg_slots& activation_args();
 
-// Puts the running body's next line, expanded, into expbuf: body_read::line;
-// moves past a line that is not delivered: body_read::not_delivered. At the
+// Puts the running body's next line, expanded, into the statement buffer
+// `buf` (LINE_BUFFER_SIZE bytes) when it is short enough to be sure to fit:
+// body_read::line_in_buf; else into expbuf: body_read::line. Moves past a
+// line that is not delivered: body_read::not_delivered. At the
 // body's terminator line gives body_read::end, and body_read::missing when
 // the body file ends before it; neither moves on.
-body_read expand_next_line();
+body_read expand_next_line(char* buf);
 
 // The line itself while no body runs, else its expansion (in expbuf), as
 // expand_next_line gives it for a body line.
 char* expand_line(char* line);
 
-// The length of the expansion in expbuf.
+// The length of the last expansion, in expbuf or the caller's buffer.
 size_t expansion_length();
+
+// False when the last expansion cannot hold the word "MACRO": none of
+// its pieces holds an "M".
+bool expansion_may_name_macro();
 
 // Sets labelctr back to "??0000"; called at the start of each pass.
 void init_labelctr();
