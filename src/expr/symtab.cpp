@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <utility>
 #include <cstdio>
 #include <cstring>
@@ -273,10 +274,13 @@ namespace {
 // shorter name, so that comparing two prefixes is comparing the names' first
 // bytes; only names with equal prefixes need their whole names compared.
 uint64_t name_prefix(std::string_view name) {
-  unsigned char b[8] = {};
-  std::memcpy(b, name.data(), std::min<size_t>(name.size(), 8));
-  return uint64_t{b[0]} << 56 | uint64_t{b[1]} << 48 | uint64_t{b[2]} << 40 | uint64_t{b[3]} << 32 |
-         uint64_t{b[4]} << 24 | uint64_t{b[5]} << 16 | uint64_t{b[6]} << 8 | uint64_t{b[7]};
+  uint64_t v = 0;
+  if (name.size() >= 8)
+    std::memcpy(&v, name.data(), 8);  // a fixed size: one load, no call
+  else
+    std::memcpy(&v, name.data(), name.size());
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
 }
 
 }  // namespace
