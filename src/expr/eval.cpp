@@ -122,6 +122,21 @@ bool fwd_pending_is_here() {
 
 }  // namespace
 
+namespace {
+
+// The operators and terms after the first term, strictly left to right.
+// Out of line: most operands are one term, and that path then keeps no
+// value across a call and saves no registers.
+[[gnu::noinline]] uint16_t apply_operators(uint16_t value) {
+  while (is_operator(*scan_ptr)) {
+    const char op = *scan_ptr++;
+    value = combine(op, value, eval_term());
+  }
+  return value;
+}
+
+}  // namespace
+
 uint16_t eval_term() {
   const bool negate = *scan_ptr == '-';
   if (negate) ++scan_ptr;
@@ -176,10 +191,7 @@ bool eval_expr() {
     ++scan_ptr;
   }
   uint16_t value = eval_term();
-  while (is_operator(*scan_ptr)) {
-    const char op = *scan_ptr++;
-    value = combine(op, value, eval_term());
-  }
+  if (is_operator(*scan_ptr)) value = apply_operators(value);
   expr_value = value;
   return true;
 }
