@@ -92,11 +92,12 @@ uint64_t mix(uint64_t h) {
 // byte: names that differ only in their last character (loop1, loop2, ...;
 // L0120 to L0129) land in neighbouring slots, so a program that uses names
 // near the ones it just defined finds them in cache lines it has just read.
-// Other names spread over the whole table. Measured on a million labels in
+// Other names spread over the whole table. Inlined: a call per lookup cost
+// more than the few instructions of a short name's hash. Measured on a million labels in
 // ascending order: a hash of the whole name executes about as many
 // instructions but takes about a third longer (a table of a million names is
 // far larger than the caches).
-uint32_t hash_name(std::string_view name) {
+[[gnu::always_inline]] inline uint32_t hash_name(std::string_view name) {
   if (name.empty()) return 0;
   const char* p = name.data();
   size_t rest = name.size() - 1;
