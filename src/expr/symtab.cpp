@@ -125,14 +125,23 @@ bool has_name(const symbol_entry& sym, std::string_view name) {
   return pack_up_to_8(a, name.size()) == pack_up_to_8(b, name.size());
 }
 
-// The slot of `name` (not an empty table): the one that holds it, or the
-// empty one where it goes.
-slot& slot_of(std::string_view name, uint32_t hash) {
+// The slots after the first one probed for `name`, out of line: most
+// lookups end at their first slot, and the probe loop's registers would
+// otherwise be saved and restored on every one.
+[[gnu::noinline]] slot& slot_after_first(std::string_view name, uint32_t hash) {
   const size_t mask = slots.size() - 1;
-  for (size_t i = hash & mask, step = 1;; i = (i + step++) & mask) {
+  for (size_t i = (hash + 1) & mask, step = 2;; i = (i + step++) & mask) {
     slot& s = slots[i];
     if (s.number_plus_one == 0 || (s.hash == hash && has_name(symbols[s.number_plus_one - 1], name))) return s;
   }
+}
+
+// The slot of `name` (not an empty table): the one that holds it, or the
+// empty one where it goes.
+slot& slot_of(std::string_view name, uint32_t hash) {
+  slot& s = slots[hash & (slots.size() - 1)];
+  if (s.number_plus_one == 0 || (s.hash == hash && has_name(symbols[s.number_plus_one - 1], name))) return s;
+  return slot_after_first(name, hash);
 }
 
 void grow_slots() {
