@@ -60,6 +60,7 @@ constexpr unsigned char NOT_A_DIGIT = 0xFF;
 struct term_bytes {
   unsigned char digit[256];
   bool in_name[256];
+  bool starts_name[256];  // is_name_start or "?"
 };
 
 term_bytes build_term_bytes() {
@@ -70,6 +71,7 @@ term_bytes build_term_bytes() {
                  : c >= 'A' && c <= 'F' ? static_cast<unsigned char>(c - 'A' + 10)
                                         : NOT_A_DIGIT;
     t.in_name[c] = is_name_char(c) || c == '?';
+    t.starts_name[c] = is_name_start(c) || c == '?';
   }
   return t;
 }
@@ -138,6 +140,8 @@ namespace {
 }  // namespace
 
 uint16_t eval_term() {
+  // Most terms are names: neither "-" nor "#" comes first, a tail call.
+  if (TERM_BYTES.starts_name[byte_at(scan_ptr)]) return read_name();
   const bool negate = *scan_ptr == '-';
   if (negate) ++scan_ptr;
   while (*scan_ptr == '#') ++scan_ptr;
@@ -172,7 +176,7 @@ uint16_t eval_term() {
       }
       break;
     default:
-      if (is_name_start(static_cast<unsigned char>(c)) || c == '?') {
+      if (TERM_BYTES.starts_name[static_cast<unsigned char>(c)]) {
         if (!negate) return read_name();
         value = read_name();
       }
