@@ -348,11 +348,14 @@ const std::vector<const symbol_entry*>& symbols_by_name() {
     std::vector<keyed> keys;
     keys.reserve(symbols.size());
     for (size_t i = 0; i < symbols.size(); ++i) keys.push_back(keyed{name_prefix(symbol_name(symbols[i])), &symbols[i]});
-    // Labels defined in name order, as generated tables often are, need
-    // no counting passes.
-    if (!std::is_sorted(keys.begin(), keys.end(), [](const keyed& a, const keyed& b) { return a.prefix < b.prefix; }))
-      sort_by_prefix(keys);
-    sort_equal_prefixes(keys);
+    // Labels defined in name order, as generated tables often are, need no
+    // counting passes, and when no two share a prefix, nothing else either.
+    const auto not_ascending = [](const keyed& a, const keyed& b) { return a.prefix >= b.prefix; };
+    if (std::adjacent_find(keys.begin(), keys.end(), not_ascending) != keys.end()) {
+      if (!std::is_sorted(keys.begin(), keys.end(), [](const keyed& a, const keyed& b) { return a.prefix < b.prefix; }))
+        sort_by_prefix(keys);
+      sort_equal_prefixes(keys);
+    }
     sorted.clear();
     sorted.reserve(keys.size());
     for (const keyed& k : keys) sorted.push_back(k.sym);
