@@ -58,6 +58,9 @@ std::vector<int32_t> group_lines;
 bool groups_valid = false;
 
 constexpr size_t FIRST_SLOT_COUNT = 1024;
+// Up to this many slots the table grows fourfold, beyond it twofold: a
+// small table costs little memory, and each growth moves every entry.
+constexpr size_t FOURFOLD_BELOW = 65536;
 
 uint64_t load8(const char* p) {
   uint64_t v;
@@ -155,7 +158,7 @@ slot& slot_of(std::string_view name, uint32_t hash) {
 void grow_slots() {
   std::vector<slot> old = std::move(slots);
   try {
-    slots.assign(old.empty() ? FIRST_SLOT_COUNT : old.size() * 2, slot{0, 0});
+    slots.assign(old.empty() ? FIRST_SLOT_COUNT : old.size() * (old.size() < FOURFOLD_BELOW ? 4 : 2), slot{0, 0});
   } catch (const std::bad_alloc&) {
     slots = std::move(old);
     throw;
