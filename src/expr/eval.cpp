@@ -140,8 +140,13 @@ namespace {
 }  // namespace
 
 uint16_t eval_term() {
-  // Most terms are names: neither "-" nor "#" comes first, a tail call.
+  // Most terms are names or hexadecimal numbers: neither "-" nor "#" comes
+  // first, and a name is a tail call.
   if (TERM_BYTES.starts_name[byte_at(scan_ptr)]) return read_name();
+  if (*scan_ptr == '$') {  // the next most common: a hexadecimal number
+    ++scan_ptr;
+    return read_number(16);
+  }
   const bool negate = *scan_ptr == '-';
   if (negate) ++scan_ptr;
   while (*scan_ptr == '#') ++scan_ptr;
