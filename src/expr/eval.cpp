@@ -140,13 +140,14 @@ namespace {
 }  // namespace
 
 uint16_t eval_term() {
-  // Most terms are names or hexadecimal numbers: neither "-" nor "#" comes
-  // first, and a name is a tail call.
+  // Most terms are names, hexadecimal or decimal numbers with no "-" or
+  // "#" before them: each is read after one test (a name by a tail call).
   if (TERM_BYTES.starts_name[byte_at(scan_ptr)]) return read_name();
-  if (*scan_ptr == '$') {  // the next most common: a hexadecimal number
+  if (*scan_ptr == '$') {
     ++scan_ptr;
     return read_number(16);
   }
+  if (TERM_BYTES.digit[byte_at(scan_ptr)] < 10) return read_number(10);
   const bool negate = *scan_ptr == '-';
   if (negate) ++scan_ptr;
   while (*scan_ptr == '#') ++scan_ptr;
