@@ -119,15 +119,15 @@ size_t put_sym_line(char* p, const symbol_entry& sym) {
 void write_sym() {
   if (sym_lines.size() < FLUSH_SIZE) sym_lines.resize(FLUSH_SIZE);
   size_t used = 0;
-  for (const symbol_entry* sym : symbols_by_name()) {
-    const size_t room = 5 + sym->name_len + 1 + WORD_SLACK;
+  each_symbol_in_order([&used](std::string_view name, const symbol_entry& sym) {
+    const size_t room = 5 + name.size() + 1 + WORD_SLACK;
     if (used + room > sym_lines.size()) {
       std::fwrite(sym_lines.data(), 1, used, sym_file);
       used = 0;
       if (room > sym_lines.size()) sym_lines.resize(room);
     }
-    used += put_sym_line(sym_lines.data() + used, *sym);
-  }
+    used += put_sym_line(sym_lines.data() + used, sym);
+  });
   std::fwrite(sym_lines.data(), 1, used, sym_file);
 }
 

@@ -40,7 +40,8 @@ namespace {
 // a run such as L0120 to L0129 fill neighbouring home slots (see hash_name),
 // so runs collide with runs: after the home slot the probes go a stride of
 // the hash's high bits further each time, out of the run at once, where
-// stepping 1, 2, 3, ... slots walked about four slots of it per miss.
+// steps of 1, 2, 3, ... slots from a home slot inside a run mostly stayed
+// in it.
 // Measured on a million labels in ascending and in random order: 3 % fewer
 // instructions, at most 1 % more cache misses, no change in time measurable.
 struct slot {
@@ -97,11 +98,11 @@ uint64_t mix(uint64_t h) {
 // byte: names that differ only in their last character (loop1, loop2, ...;
 // L0120 to L0129) land in neighbouring slots, so a program that uses names
 // near the ones it just defined finds them in cache lines it has just read.
-// Other names spread over the whole table. Inlined: a call per lookup cost
-// more than the few instructions of a short name's hash. Measured on a million labels in
+// Other names spread over the whole table. Measured on a million labels in
 // ascending order: a hash of the whole name executes about as many
 // instructions but takes about a third longer (a table of a million names is
-// far larger than the caches).
+// far larger than the caches). Inlined: the call cost more than the few
+// instructions of a short name's hash.
 [[gnu::always_inline]] inline uint32_t hash_name(std::string_view name) {
   if (name.empty()) return 0;
   const char* p = name.data();
