@@ -60,6 +60,7 @@ constexpr unsigned char NOT_A_DIGIT = 0xFF;
 struct term_bytes {
   unsigned char digit[256];
   bool in_name[256];
+  bool starts_name[256];  // is_name_start or "?"
 };
 
 term_bytes build_term_bytes() {
@@ -70,6 +71,7 @@ term_bytes build_term_bytes() {
                  : c >= 'A' && c <= 'F' ? static_cast<unsigned char>(c - 'A' + 10)
                                         : NOT_A_DIGIT;
     t.in_name[c] = is_name_char(c) || c == '?';
+    t.starts_name[c] = is_name_start(c) || c == '?';
   }
   return t;
 }
@@ -122,7 +124,30 @@ bool fwd_pending_is_here() {
 
 }  // namespace
 
+namespace {
+
+// The operators and terms after the first term, strictly left to right.
+// Out of line: most operands are one term, and that path then keeps no
+// value across a call and saves no registers.
+[[gnu::noinline]] uint16_t apply_operators(uint16_t value) {
+  while (is_operator(*scan_ptr)) {
+    const char op = *scan_ptr++;
+    value = combine(op, value, eval_term());
+  }
+  return value;
+}
+
+}  // namespace
+
 uint16_t eval_term() {
+  // Most terms are names, hexadecimal or decimal numbers with no "-" or
+  // "#" before them: each is read after one test (a name by a tail call).
+  if (TERM_BYTES.starts_name[byte_at(scan_ptr)]) return read_name();
+  if (*scan_ptr == '$') {
+    ++scan_ptr;
+    return read_number(16);
+  }
+  if (TERM_BYTES.digit[byte_at(scan_ptr)] < 10) return read_number(10);
   const bool negate = *scan_ptr == '-';
   if (negate) ++scan_ptr;
   while (*scan_ptr == '#') ++scan_ptr;
@@ -157,7 +182,7 @@ uint16_t eval_term() {
       }
       break;
     default:
-      if (is_name_start(static_cast<unsigned char>(c)) || c == '?') {
+      if (TERM_BYTES.starts_name[static_cast<unsigned char>(c)]) {
         if (!negate) return read_name();
         value = read_name();
       }
@@ -176,10 +201,7 @@ bool eval_expr() {
     ++scan_ptr;
   }
   uint16_t value = eval_term();
-  while (is_operator(*scan_ptr)) {
-    const char op = *scan_ptr++;
-    value = combine(op, value, eval_term());
-  }
+  if (is_operator(*scan_ptr)) value = apply_operators(value);
   expr_value = value;
   return true;
 }

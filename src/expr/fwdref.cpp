@@ -43,21 +43,45 @@ void put_u16(uint16_t v) {
     first_write_errno = errno ? errno : EIO;
 }
 
-bool get_u16(uint16_t& v) {
-  const int lo = getc_unlocked(fwd_file);
-  const int hi = getc_unlocked(fwd_file);
-  if (lo == EOF || hi == EOF) return false;
-  v = static_cast<uint16_t>(lo | (hi << 8));
+// Pass 2 reads the records a block at a time: four calls of getc per record
+// cost more than the lookups of the statement that needed it. in_block holds
+// the bytes from in_at to in_end not yet taken.
+unsigned char in_block[4096];
+size_t in_at = 0;
+size_t in_end = 0;
+
+// Reads the next block after the bytes left over from the one before; false
+// when fewer than the 4 bytes of a record are then ready: the end of the
+// file (a read error ends it too, as it ended getc). Once per block: out of
+// line.
+[[gnu::noinline]] bool refill() {
+  const size_t left = in_end - in_at;
+  for (size_t i = 0; i < left; ++i) in_block[i] = in_block[in_at + i];
+  in_at = 0;
+  in_end = left + std::fread(in_block + left, 1, sizeof in_block - left, fwd_file);
+  return in_end >= 4;
+}
+
+// Makes the 4 bytes of a record ready at in_at.
+bool record_ready() { return in_end - in_at >= 4 || refill(); }
+
+// Takes the next record's two 16-bit little-endian numbers.
+bool take_record(uint16_t& file, uint16_t& line) {
+  if (!record_ready()) return false;
+  const unsigned char* p = in_block + in_at;
+  file = static_cast<uint16_t>(p[0] | (p[1] << 8));
+  line = static_cast<uint16_t>(p[2] | (p[3] << 8));
+  in_at += 4;
   return true;
 }
 
 bool read_record(fwd_position& pos) {
   uint16_t file, line;
-  if (!get_u16(file) || !get_u16(line)) return false;
+  if (!take_record(file, line)) return false;
   uint32_t high = 0;
   if (file == WIDE_LINE_MARKER) {
     high = line;
-    if (!get_u16(file) || !get_u16(line)) return false;
+    if (!take_record(file, line)) return false;
   }
   pos.file = file;
   pos.line = static_cast<int32_t>((high << 16) | line);
@@ -102,6 +126,7 @@ void fwd_rewind() {
     throw fatal_stop{EXIT_FATAL};
   }
   std::rewind(fwd_file);
+  in_at = in_end = 0;
   fwd_pending = fwd_position{};
   fwd_next();
 }
@@ -125,6 +150,7 @@ void fwd_reset() {
   first_write_errno = 0;
   fwd_cut = false;
   fwd_pending = fwd_position{};
+  in_at = in_end = 0;
 }
 
 }  // namespace talpo

@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/state.h"
 #include "expr/symtab.h"
@@ -85,18 +87,48 @@ void write_xref_entry(std::string_view name, const symbol_entry& sym) {
   flush_when_full(crf_file);
 }
 
+// The symbol file's lines are formatted here through a pointer, with no
+// size check per character, and written in pieces of about FLUSH_SIZE bytes;
+// it keeps its size between runs.
+std::vector<char> sym_lines;
+constexpr size_t WORD_SLACK = 8;  // room for a whole 8-byte word past a line
+
+// Writes "%04X %s\n" for `sym` at `p`, which has room for the line and
+// WORD_SLACK more bytes; returns the line's length. A name of at most eight
+// bytes that does not end the names is copied as one 8-byte word (the
+// bytes past it are overwritten by the newline and the next line).
+size_t put_sym_line(char* p, const symbol_entry& sym) {
+  const std::string_view name = symbol_name(sym);
+  static const char digits[] = "0123456789ABCDEF";
+  const uint16_t v = sym.value;
+  p[0] = digits[v >> 12];
+  p[1] = digits[(v >> 8) & 0xF];
+  p[2] = digits[(v >> 4) & 0xF];
+  p[3] = digits[v & 0xF];
+  p[4] = ' ';
+  if (name.size() <= WORD_SLACK && sym.name_at + WORD_SLACK <= symbol_names.size())
+    std::memcpy(p + 5, name.data(), WORD_SLACK);
+  else
+    std::memcpy(p + 5, name.data(), name.size());
+  p[5 + name.size()] = '\n';
+  return 5 + name.size() + 1;
+}
+
 }  // namespace
 
 void write_sym() {
-  out.clear();
-  each_symbol_in_order([](std::string_view name, const symbol_entry& sym) {
-    put_hex4(sym.value);
-    out += ' ';
-    out += name;
-    out += '\n';
-    flush_when_full(sym_file);
+  if (sym_lines.size() < FLUSH_SIZE) sym_lines.resize(FLUSH_SIZE);
+  size_t used = 0;
+  each_symbol_in_order([&used](std::string_view name, const symbol_entry& sym) {
+    const size_t room = 5 + name.size() + 1 + WORD_SLACK;
+    if (used + room > sym_lines.size()) {
+      std::fwrite(sym_lines.data(), 1, used, sym_file);
+      used = 0;
+      if (room > sym_lines.size()) sym_lines.resize(room);
+    }
+    used += put_sym_line(sym_lines.data() + used, sym);
   });
-  flush_to(sym_file);
+  std::fwrite(sym_lines.data(), 1, used, sym_file);
 }
 
 void write_crf() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <utility>
 #include <cstdio>
 #include <cstring>
@@ -35,11 +36,14 @@ void symbol_store::clear() {
 namespace {
 
 // Open addressing over a power-of-two array, at most half full. A slot holds
-// the name's hash and the symbol's number plus one (0: empty). The probes go
-// 1, 2, 3, ... slots further each time (they still reach every slot): the
-// names of a run such as L0120 to L0129 fill neighbouring slots (see
-// hash_name), and stepping one slot at a time would walk the whole run on
-// every collision with it.
+// the name's hash and the symbol's number plus one (0: empty). The names of
+// a run such as L0120 to L0129 fill neighbouring home slots (see hash_name),
+// so runs collide with runs: after the home slot the probes go a stride of
+// the hash's high bits further each time, out of the run at once, where
+// steps of 1, 2, 3, ... slots from a home slot inside a run mostly stayed
+// in it.
+// Measured on a million labels in ascending and in random order: 3 % fewer
+// instructions, at most 1 % more cache misses, no change in time measurable.
 struct slot {
   uint32_t hash;
   uint32_t number_plus_one;
@@ -55,6 +59,9 @@ std::vector<int32_t> group_lines;
 bool groups_valid = false;
 
 constexpr size_t FIRST_SLOT_COUNT = 1024;
+// Up to this many slots the table grows fourfold, beyond it twofold: a
+// small table costs little memory, and each growth moves every entry.
+constexpr size_t FOURFOLD_BELOW = 65536;
 
 uint64_t load8(const char* p) {
   uint64_t v;
@@ -94,8 +101,9 @@ uint64_t mix(uint64_t h) {
 // Other names spread over the whole table. Measured on a million labels in
 // ascending order: a hash of the whole name executes about as many
 // instructions but takes about a third longer (a table of a million names is
-// far larger than the caches).
-uint32_t hash_name(std::string_view name) {
+// far larger than the caches). Inlined: the call cost more than the few
+// instructions of a short name's hash.
+[[gnu::always_inline]] inline uint32_t hash_name(std::string_view name) {
   if (name.empty()) return 0;
   const char* p = name.data();
   size_t rest = name.size() - 1;
@@ -123,20 +131,35 @@ bool has_name(const symbol_entry& sym, std::string_view name) {
   return pack_up_to_8(a, name.size()) == pack_up_to_8(b, name.size());
 }
 
-// The slot of `name` (not an empty table): the one that holds it, or the
-// empty one where it goes.
-slot& slot_of(std::string_view name, uint32_t hash) {
+// The distance between the probes after the home slot: odd, so that they
+// reach every slot of the power-of-two table, and taken from the hash's
+// high bits, which the home slot of a small table does not use.
+size_t probe_stride(uint32_t hash) { return (hash >> 16) | 1; }
+
+// The slots after the first one probed for `name`, out of line: most
+// lookups end at their first slot, and the probe loop's registers would
+// otherwise be saved and restored on every one.
+[[gnu::noinline]] slot& slot_after_first(std::string_view name, uint32_t hash) {
   const size_t mask = slots.size() - 1;
-  for (size_t i = hash & mask, step = 1;; i = (i + step++) & mask) {
+  const size_t stride = probe_stride(hash);
+  for (size_t i = (hash + stride) & mask;; i = (i + stride) & mask) {
     slot& s = slots[i];
     if (s.number_plus_one == 0 || (s.hash == hash && has_name(symbols[s.number_plus_one - 1], name))) return s;
   }
 }
 
+// The slot of `name` (not an empty table): the one that holds it, or the
+// empty one where it goes.
+slot& slot_of(std::string_view name, uint32_t hash) {
+  slot& s = slots[hash & (slots.size() - 1)];
+  if (s.number_plus_one == 0 || (s.hash == hash && has_name(symbols[s.number_plus_one - 1], name))) return s;
+  return slot_after_first(name, hash);
+}
+
 void grow_slots() {
   std::vector<slot> old = std::move(slots);
   try {
-    slots.assign(old.empty() ? FIRST_SLOT_COUNT : old.size() * 2, slot{0, 0});
+    slots.assign(old.empty() ? FIRST_SLOT_COUNT : old.size() * (old.size() < FOURFOLD_BELOW ? 4 : 2), slot{0, 0});
   } catch (const std::bad_alloc&) {
     slots = std::move(old);
     throw;
@@ -145,7 +168,7 @@ void grow_slots() {
   for (const slot& s : old) {
     if (s.number_plus_one == 0) continue;
     size_t i = s.hash & mask;
-    for (size_t step = 1; slots[i].number_plus_one != 0; ++step) i = (i + step) & mask;
+    for (const size_t stride = probe_stride(s.hash); slots[i].number_plus_one != 0;) i = (i + stride) & mask;
     slots[i] = s;
   }
 }
@@ -273,10 +296,13 @@ namespace {
 // shorter name, so that comparing two prefixes is comparing the names' first
 // bytes; only names with equal prefixes need their whole names compared.
 uint64_t name_prefix(std::string_view name) {
-  unsigned char b[8] = {};
-  std::memcpy(b, name.data(), std::min<size_t>(name.size(), 8));
-  return uint64_t{b[0]} << 56 | uint64_t{b[1]} << 48 | uint64_t{b[2]} << 40 | uint64_t{b[3]} << 32 |
-         uint64_t{b[4]} << 24 | uint64_t{b[5]} << 16 | uint64_t{b[6]} << 8 | uint64_t{b[7]};
+  uint64_t v = 0;
+  if (name.size() >= 8)
+    std::memcpy(&v, name.data(), 8);  // a fixed size: one load, no call
+  else
+    std::memcpy(&v, name.data(), name.size());
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
 }
 
 }  // namespace
@@ -326,11 +352,14 @@ const std::vector<const symbol_entry*>& symbols_by_name() {
     std::vector<keyed> keys;
     keys.reserve(symbols.size());
     for (size_t i = 0; i < symbols.size(); ++i) keys.push_back(keyed{name_prefix(symbol_name(symbols[i])), &symbols[i]});
-    // Labels defined in name order, as generated tables often are, need
-    // no counting passes.
-    if (!std::is_sorted(keys.begin(), keys.end(), [](const keyed& a, const keyed& b) { return a.prefix < b.prefix; }))
-      sort_by_prefix(keys);
-    sort_equal_prefixes(keys);
+    // Labels defined in name order, as generated tables often are, need no
+    // counting passes, and when no two share a prefix, nothing else either.
+    const auto not_ascending = [](const keyed& a, const keyed& b) { return a.prefix >= b.prefix; };
+    if (std::adjacent_find(keys.begin(), keys.end(), not_ascending) != keys.end()) {
+      if (!std::is_sorted(keys.begin(), keys.end(), [](const keyed& a, const keyed& b) { return a.prefix < b.prefix; }))
+        sort_by_prefix(keys);
+      sort_equal_prefixes(keys);
+    }
     sorted.clear();
     sorted.reserve(keys.size());
     for (const keyed& k : keys) sorted.push_back(k.sym);

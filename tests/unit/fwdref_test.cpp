@@ -113,6 +113,28 @@ TEST_F(FwdFile, LineAbove65535IsPrecededByAMarkerRecord) {
                              {1, 7}, {3, 0x12345}, {1, 0x10000}, {2, 0x7FFFFFFF}, {1, 0x10001}, {0, 0}}));
 }
 
+// Thousands of records, read back in blocks: the wide lines put a marker
+// and its record on both sides of many block boundaries (odd numbers of
+// 4-byte records between them), and the last block is a short one.
+TEST_F(FwdFile, ManyRecordsAcrossBlocksWithMarkersAtEveryOffset) {
+  std::vector<std::pair<int, int32_t>> written;
+  for (int i = 0; i < 5000; ++i) {
+    const int32_t line = i % 7 == 3 ? 0x10000 + i : i + 1;
+    write_at(1 + i % 3, line);
+    written.emplace_back(1 + i % 3, line);
+  }
+  written.emplace_back(0, 0);
+  using records = std::vector<std::pair<int, int32_t>>;
+  EXPECT_EQ(read_back(), records(written.begin(), written.begin() + 100));
+  // read_back stops after 100, the next one pending; the rest to the end.
+  records rest;
+  for (size_t i = 100; i < written.size(); ++i) {
+    rest.emplace_back(fwd_pending.file, fwd_pending.line);
+    fwd_next();
+  }
+  EXPECT_EQ(rest, records(written.begin() + 100, written.end()));
+}
+
 TEST_F(FwdFile, RewindStartsAgainAtTheFirstRecord) {
   write_at(1, 2);
   write_at(1, 5);

@@ -1,8 +1,10 @@
 // The symbol and cross-reference files written from the table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "expr/symfile.h"
 #include "expr/symtab.h"
@@ -66,6 +68,26 @@ TEST_F(SymFile, WideLineNumbersAndLineBreaks) {
   EXPECT_EQ(written(crf_file, write_crf),
             "a_long_symbol_name FFFF *9999 10000 10001 10002 10003 10004 10005 10006 10007 10008 \n"
             "                      70000 123456789 \n");
+}
+
+// Names of every length from 1 to 40, a name longer than the pieces the
+// file is written in, and the shortest names entered last (their bytes end
+// the table's names): each line is whole, with nothing of its neighbours.
+TEST_F(SymFile, NamesOfEveryLengthAndOneVeryLong) {
+  std::vector<std::string> names;
+  for (size_t n = 40; n >= 1; --n) names.push_back(std::string(n - 1, 'q') + static_cast<char>('A' + n % 26));
+  names.insert(names.begin() + 20, "r" + std::string(100000, 'z'));
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  std::string expected;
+  for (size_t i = 0; i < names.size(); ++i) add(names[i], static_cast<uint16_t>(0x1000 + i), {1});
+  for (const std::string& name : sorted) {
+    const size_t i = static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+    char value[8];
+    std::snprintf(value, sizeof value, "%04X ", static_cast<unsigned>(0x1000 + i));
+    expected += value + name + "\n";
+  }
+  EXPECT_EQ(written(sym_file, write_sym), expected);
 }
 
 // Names entered in ascending order: the walk must not depend on the depth
