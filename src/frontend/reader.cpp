@@ -16,7 +16,30 @@ char fnline[FNLINE_SIZE];
 // The macro-body file is created by the first call of getline in a run.
 static bool fnfile_pending = true;
 
-void reader_set_source(std::string_view bytes) { src_file = text_begin(bytes); }
+// The raw bytes of the source piece read last (dropped carriage returns
+// aside, they are the piece), and where the next "M" of the source text lies
+// (its end if none) at or after a piece asked about. A source line without
+// an "M" cannot begin a definition, so scan_defn is left out for it while
+// none is open; the text is searched once from one "M" to the next.
+static const char* piece_from = nullptr;
+static const char* piece_to = nullptr;
+static const char* next_m = nullptr;
+
+static const char* find_m(const char* from) {
+  const void* at = from < src_file.end ? std::memchr(from, 'M', static_cast<size_t>(src_file.end - from)) : nullptr;
+  return at ? static_cast<const char*>(at) : src_file.end;
+}
+
+// True if the source piece read last holds an "M".
+static bool source_piece_has_m() {
+  if (next_m < piece_from) next_m = find_m(piece_from);
+  return next_m < piece_to;
+}
+
+void reader_set_source(std::string_view bytes) {
+  src_file = text_begin(bytes);
+  next_m = find_m(src_file.cur);
+}
 
 // True if the next source piece is delivered as a line: it is there and its
 // first byte (carriage returns are dropped) is neither 0, 0xFF nor 0x1A, any
@@ -53,7 +76,9 @@ char* fetch(char* buf) {
     read_line_piece(src_file, fnline, FNLINE_SIZE);
     return nullptr;
   }
+  piece_from = src_file.cur;
   read_line_piece(src_file, buf, FNLINE_SIZE);
+  piece_to = src_file.cur;
   return buf;
 }
 
@@ -111,7 +136,7 @@ char* getline(char* buf) {
   const size_t len = expanded ? cut_expansion(text, expansion_length()) : 0;
   if (text[0] == '!' && !defining)
     invoke_macro(text);
-  else if (!from_body || defining || expansion_may_name_macro())
+  else if (defining || (from_body ? expansion_may_name_macro() : source_piece_has_m()))
     text = scan_defn(text);  // left out where it could only return the line
 
   if (expanded) copy_expansion(buf, text, len);
@@ -120,6 +145,7 @@ char* getline(char* buf) {
 
 void reader_reset() {
   src_file = text_cursor{};
+  piece_from = piece_to = next_m = nullptr;
   fnline[0] = '\0';
   fnfile_pending = true;
 }
