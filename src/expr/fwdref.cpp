@@ -90,6 +90,9 @@ bool read_record(fwd_position& pos) {
 
 }  // namespace
 
+// The stream's buffer; the stream is closed before the next run opens it again.
+static char fwd_buffer[64 * 1024];
+
 void fwd_create() {
   // Lock before writing: a second run in this directory waits here until the
   // first one has finished with both temporary files. The old records are
@@ -103,6 +106,9 @@ void fwd_create() {
     close(fd);
     fatal_error("Can't create temp file");
   }
+  // A program with many forward references writes one record per name:
+  // stdio's 4 KB would make that a write call every thousand records.
+  std::setvbuf(fwd_file, fwd_buffer, _IOFBF, sizeof fwd_buffer);
   std::rewind(fwd_file);
   fwd_cut = false;
 }
