@@ -499,21 +499,31 @@ TEST(Signals, InterruptInPass1LeavesOlderOutputs) {
   EXPECT_EQ(dir.read("prog.lst"), "an older listing\n");
 }
 
+// Starts run A on `source` and a FIFO of dir_a, which keeps A in pass 1
+// holding the lock on `source`, then run B on `source` from dir_b, and
+// checks that B waits. Feed dir_a's "more.asm" to let A finish.
+void start_waiting_pair(const fs::path& source, scratch_dir& dir_a, scratch_dir& dir_b, running_talpo& a,
+                        running_talpo& b) {
+  make_fifo(dir_a.path() / "more.asm");
+  a = start_talpo(dir_a.path(), {source.string(), "more.asm", "-c"}, timeout(20));
+  for (auto deadline = std::chrono::steady_clock::now() + 10s; !dir_a.exists("tztztz00.Fwd");) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    std::this_thread::sleep_for(1ms);
+  }
+  b = start_talpo(dir_b.path(), {source.string()}, timeout(20));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(still_running(b)) << "B did not wait for A";
+}
+
 // Run A holds the lock on the shared source while its second source (a FIFO)
 // keeps it in pass 1; run B, from another directory, must wait for it.
 TEST(SourceLock, RunsFromTwoDirectoriesOnOneSourceWaitForEachOther) {
   const auto expected_b = reference_outputs({{"prog.asm", prog}}, {});
   scratch_dir shared, dir_a, dir_b;
   const fs::path source = shared.write("prog.asm", prog);
-  make_fifo(dir_a.path() / "more.asm");
-  running_talpo a = start_talpo(dir_a.path(), {source.string(), "more.asm", "-c"}, timeout(20));
-  for (auto deadline = std::chrono::steady_clock::now() + 10s; !dir_a.exists("tztztz00.Fwd");) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-    std::this_thread::sleep_for(1ms);
-  }
-  running_talpo b = start_talpo(dir_b.path(), {source.string()}, timeout(20));
-  std::this_thread::sleep_for(300ms);
-  EXPECT_TRUE(still_running(b)) << "B did not wait for A";
+  running_talpo a, b;
+  start_waiting_pair(source, dir_a, dir_b, a, b);
+  if (testing::Test::HasFatalFailure()) return;
   EXPECT_FALSE(dir_b.exists("tztztz00.Fwd"));
   EXPECT_FALSE(shared.exists("prog.lst"));
   feed_fifo(dir_a.path() / "more.asm", "\tnop\n");
@@ -530,15 +540,9 @@ TEST(SourceLock, ASourceReplacedWhileARunWaitsIsReadAsItIsThen) {
   const auto expected_b = reference_outputs({{"prog.asm", other_prog}}, {});
   scratch_dir shared, dir_a, dir_b;
   const fs::path source = shared.write("prog.asm", prog);
-  make_fifo(dir_a.path() / "more.asm");
-  running_talpo a = start_talpo(dir_a.path(), {source.string(), "more.asm", "-c"}, timeout(20));
-  for (auto deadline = std::chrono::steady_clock::now() + 10s; !dir_a.exists("tztztz00.Fwd");) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-    std::this_thread::sleep_for(1ms);
-  }
-  running_talpo b = start_talpo(dir_b.path(), {source.string()}, timeout(20));
-  std::this_thread::sleep_for(300ms);
-  EXPECT_TRUE(still_running(b)) << "B did not wait for A";
+  running_talpo a, b;
+  start_waiting_pair(source, dir_a, dir_b, a, b);
+  if (testing::Test::HasFatalFailure()) return;
   const fs::path saved = shared.write("prog.new", other_prog);
   fs::rename(saved, source);
   feed_fifo(dir_a.path() / "more.asm", "\tnop\n");
