@@ -95,25 +95,36 @@ uint64_t lower_case_word(uint64_t w) {
 
 static_assert(MNEMONIC_CHARS < 8 && sizeof mnemonic_field == MNEMONIC_CHARS + 1);
 
+// The low MNEMONIC_CHARS bytes of a word: the part of a mnemonic that is kept.
+constexpr uint64_t KEPT_BYTES = (uint64_t{1} << (8 * MNEMONIC_CHARS)) - 1;
+
+// Stores the key of the kept bytes `w` (NUL padded) and mnemonic_field.
+void set_mnemonic(uint64_t w) {
+  mnemonic_key = lower_case_word(w);
+  std::memcpy(mnemonic_field, &mnemonic_key, sizeof mnemonic_field);
+}
+
 // Splits off the mnemonic word at `p`: fills mnemonic_field (its first
 // MNEMONIC_CHARS characters in lower case, padded with NULs) and
 // mnemonic_key, and returns the position of the word end.
 const char* split_mnemonic(const char* p) {
-  uint64_t w = 0;
-  const char* end;
   if (p + 8 <= line_end) {
-    // Most mnemonics end inside the word loaded for their key, at its
-    // first control byte.
+    // Most mnemonics end inside the word loaded for their key, at its first
+    // control byte; the flag of that byte, moved to its lowest bit, less
+    // one, masks the bytes before it without a shift by a count.
+    uint64_t w;
     std::memcpy(&w, p, 8);
-    const int at = std::countr_zero(control_bytes(w)) >> 3;  // 8: none
-    end = at < 8 && is_word_end_control(p[at]) ? p + at : scan_word<false>(p, nullptr);
-  } else {
-    end = scan_word<false>(p, nullptr);
-    std::memcpy(&w, p, std::min(static_cast<size_t>(end - p), size_t{MNEMONIC_CHARS}));
+    const uint64_t flags = control_bytes(w);
+    const int at = std::countr_zero(flags) >> 3;  // 8: none
+    if (at < 8 && is_word_end_control(p[at])) {
+      set_mnemonic(w & (((flags & (0 - flags)) >> 7) - 1) & KEPT_BYTES);
+      return p + at;
+    }
   }
-  const size_t kept = std::min(static_cast<size_t>(end - p), size_t{MNEMONIC_CHARS});
-  mnemonic_key = lower_case_word(low_bytes(w, kept));
-  std::memcpy(mnemonic_field, &mnemonic_key, sizeof mnemonic_field);
+  const char* end = scan_word<false>(p, nullptr);
+  uint64_t w = 0;
+  std::memcpy(&w, p, std::min(static_cast<size_t>(end - p), size_t{MNEMONIC_CHARS}));
+  set_mnemonic(w);
   return end;
 }
 
