@@ -47,14 +47,19 @@ namespace {
 
 // A direct table: every name is at most 6 bytes, so it packs into one 64-bit
 // key; the key hashes to a slot of a small open-addressed table built at
-// compile time. A lookup costs one multiply, one or two probes and one
-// integer comparison. The names are unique, so searching instructions before
-// directives needs no rule of its own.
+// compile time, each slot holding its row's key. The multiplier was picked so
+// that every name has a slot of its own: a known name costs one multiply and
+// one integer comparison. The names are unique, so searching instructions
+// before directives needs no rule of its own.
 constexpr int NAME_MAX = 6;
-constexpr int SLOT_BITS = 8;
-constexpr int SLOT_COUNT = 1 << SLOT_BITS;  // above twice the row count
+constexpr int SLOT_BITS = 9;
+constexpr int SLOT_COUNT = 1 << SLOT_BITS;
 constexpr int ROW_COUNT = INSTRUCTION_COUNT + DIRECTIVE_COUNT;
-constexpr int8_t NO_ROW = -1;
+constexpr uint64_t HASH_MULTIPLIER = 0x2689E8DF7AB75335ull;
+
+// The key of a free slot: no name packs to it (the top two bytes of every
+// name's key are zero), nor does the 0 of an empty or too long name.
+constexpr uint64_t FREE_KEY = ~uint64_t{0};
 
 // The bytes of `name` in one integer, or 0 for a name longer than NAME_MAX
 // (no row has the key 0: every name has at least one byte).
@@ -67,37 +72,39 @@ constexpr uint64_t name_key(const char* name) {
   return key;
 }
 
-constexpr unsigned slot_of(uint64_t key) {
-  return static_cast<unsigned>((key * 0x9E3779B97F4A7C15ull) >> (64 - SLOT_BITS));
-}
+constexpr unsigned slot_of(uint64_t key) { return static_cast<unsigned>((key * HASH_MULTIPLIER) >> (64 - SLOT_BITS)); }
 
 struct slot_table {
-  uint64_t key[ROW_COUNT];
-  int8_t row[SLOT_COUNT];
+  uint64_t key[SLOT_COUNT];
+  uint8_t row[SLOT_COUNT];
+  bool all_home;  // every row sits in the slot its key hashes to
 };
 
 constexpr slot_table build_slots() {
   slot_table t{};
-  for (int8_t& r : t.row) r = NO_ROW;
+  for (uint64_t& k : t.key) k = FREE_KEY;
+  t.all_home = true;
   for (int i = 0; i < ROW_COUNT; ++i) {
-    t.key[i] = name_key(mnemonic_table[i].name);
-    unsigned s = slot_of(t.key[i]);
-    while (t.row[s] != NO_ROW) s = (s + 1) % SLOT_COUNT;
-    t.row[s] = static_cast<int8_t>(i);
+    const uint64_t key = name_key(mnemonic_table[i].name);
+    unsigned s = slot_of(key);
+    if (t.key[s] != FREE_KEY) t.all_home = false;
+    while (t.key[s] != FREE_KEY) s = (s + 1) % SLOT_COUNT;
+    t.key[s] = key;
+    t.row[s] = static_cast<uint8_t>(i);
   }
   return t;
 }
 
 constexpr slot_table slots = build_slots();
+static_assert(slots.all_home, "a name shares its slot: pick another HASH_MULTIPLIER");
 
 }  // namespace
 
 const mnemonic_entry* find_mnemonic_key(uint64_t key) {
-  if (key == 0) return nullptr;
+  // An unknown key runs on to a free slot (the table is never full).
   for (unsigned s = slot_of(key);; s = (s + 1) % SLOT_COUNT) {
-    const int r = slots.row[s];
-    if (r == NO_ROW) return nullptr;
-    if (slots.key[r] == key) return &mnemonic_table[r];
+    if (slots.key[s] == key) return &mnemonic_table[slots.row[s]];
+    if (slots.key[s] == FREE_KEY) return nullptr;
   }
 }
 
