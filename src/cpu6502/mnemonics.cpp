@@ -1,5 +1,7 @@
 #include "cpu6502/mnemonics.h"
 
+#include "base/chars.h"
+
 namespace talpo {
 
 constexpr mnemonic_entry mnemonic_table[INSTRUCTION_COUNT + DIRECTIVE_COUNT] = {
@@ -98,9 +100,8 @@ constexpr slot_table build_slots() {
 constexpr slot_table slots = build_slots();
 static_assert(slots.all_home, "a name shares its slot: pick another HASH_MULTIPLIER");
 
-}  // namespace
-
-const mnemonic_entry* find_mnemonic_key(uint64_t key) {
+// The row whose key is exactly `key`, or null.
+const mnemonic_entry* find_exact_key(uint64_t key) {
   // An unknown key runs on to a free slot (the table is never full).
   for (unsigned s = slot_of(key);; s = (s + 1) % SLOT_COUNT) {
     if (slots.key[s] == key) return &mnemonic_table[slots.row[s]];
@@ -108,6 +109,22 @@ const mnemonic_entry* find_mnemonic_key(uint64_t key) {
   }
 }
 
-const mnemonic_entry* find_mnemonic(const char* name) { return find_mnemonic_key(name_key(name)); }
+// The look-up of a key that was not found as written: with capitals folded,
+// if it has any.
+[[gnu::noinline]] const mnemonic_entry* find_folded_key(uint64_t key) {
+  const uint64_t folded = lower_case_word(key);
+  return folded == key ? nullptr : find_exact_key(folded);
+}
+
+}  // namespace
+
+// Every name of the table is in lower case, so a key found as written is
+// its own folding: most statements are found without folding their key.
+const mnemonic_entry* find_mnemonic_key(uint64_t key) {
+  if (const mnemonic_entry* entry = find_exact_key(key)) return entry;
+  return find_folded_key(key);
+}
+
+const mnemonic_entry* find_mnemonic(const char* name) { return find_exact_key(name_key(name)); }
 
 }  // namespace talpo

@@ -26,9 +26,9 @@ extern const mnemonic_entry mnemonic_table[INSTRUCTION_COUNT + DIRECTIVE_COUNT];
 // searched before directives; nothing is allocated or reported.
 const mnemonic_entry* find_mnemonic(const char* name);
 
-// find_mnemonic of the name whose bytes `key` holds, the first in the lowest
-// byte and zero bytes after the last (the field splitter builds it while it
-// copies the word); 0 finds nothing.
+// find_mnemonic of the name whose bytes `key` holds folded to lower case,
+// the first in the lowest byte and zero bytes after the last (the field
+// splitter builds it while it copies the word); 0 finds nothing.
 const mnemonic_entry* find_mnemonic_key(uint64_t key);
 
 }  // namespace talpo

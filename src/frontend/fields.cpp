@@ -83,25 +83,17 @@ template <bool COPY>
 // The first `n` bytes of `w` (n below 8).
 uint64_t low_bytes(uint64_t w, size_t n) { return w & ((uint64_t{1} << (8 * n)) - 1); }
 
-// `w` with every byte "A" to "Z" folded to lower case, as to_lower does.
-// Each sum stays inside its byte: the high bits are cleared first.
-uint64_t lower_case_word(uint64_t w) {
-  const uint64_t seven = w & ~HIGHS;
-  const uint64_t above_z = seven + (0x7F - 'Z') * ONES;  // high bit: byte > "Z"
-  const uint64_t from_a = seven + (0x80 - 'A') * ONES;   // high bit: byte >= "A"
-  const uint64_t capital = from_a & ~above_z & ~w & HIGHS;
-  return w | (capital >> 2);
-}
-
 static_assert(MNEMONIC_CHARS < 8 && sizeof mnemonic_field == MNEMONIC_CHARS + 1);
 
 // The low MNEMONIC_CHARS bytes of a word: the part of a mnemonic that is kept.
 constexpr uint64_t KEPT_BYTES = (uint64_t{1} << (8 * MNEMONIC_CHARS)) - 1;
 
-// Stores the key of the kept bytes `w` (NUL padded) and mnemonic_field.
+// Stores the kept bytes `w` (NUL padded) as the key, and folded to lower
+// case in mnemonic_field.
 void set_mnemonic(uint64_t w) {
-  mnemonic_key = lower_case_word(w);
-  std::memcpy(mnemonic_field, &mnemonic_key, sizeof mnemonic_field);
+  mnemonic_key = w;
+  const uint64_t folded = lower_case_word(w);
+  std::memcpy(mnemonic_field, &folded, sizeof mnemonic_field);
 }
 
 // Splits off the mnemonic word at `p`: fills mnemonic_field (its first
@@ -237,8 +229,7 @@ bool split_in_window(const char* p) {
 
   uint64_t w;
   std::memcpy(&w, p + mnemonic, 8);
-  mnemonic_key = lower_case_word(low_bytes(w, std::min(mnemonic_end - mnemonic, MNEMONIC_CHARS)));
-  std::memcpy(mnemonic_field, &mnemonic_key, sizeof mnemonic_field);
+  set_mnemonic(low_bytes(w, std::min(mnemonic_end - mnemonic, MNEMONIC_CHARS)));
 
   const int operand = first_at_or_after(non_blanks, mnemonic_end);
   const int line_end = first_at_or_after(c.line_ends | PAST_WINDOW, operand);

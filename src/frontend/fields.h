@@ -6,9 +6,10 @@
 
 namespace talpo {
 
-// The mnemonic word of the last split line as one integer: its bytes as
-// mnemonic_field holds them, the first in the lowest byte, the NUL padding as
-// zero bytes (0 for no mnemonic). Written only by split_fields.
+// The mnemonic word of the last split line as one integer: its first
+// MNEMONIC_CHARS bytes as written (mnemonic_field holds them folded to lower
+// case), the first in the lowest byte, the NUL padding as zero bytes (0 for
+// no mnemonic). Written only by split_fields.
 extern uint64_t mnemonic_key;
 
 // Splits line_buffer into label_field, mnemonic_field and operand_field.

@@ -2,6 +2,7 @@
 // opcode and cycles, and the names that must not be found.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <iterator>
 #include <set>
 #include <string>
@@ -133,6 +134,34 @@ TEST(Mnemonics, NamesOutsideTheTableAreNotFound) {
   for (const char* name : {"local", "aaa", "bpm", "bra", "cpz", "ld", "ldz", "rom", "stz", "taa",
                            "tyb", "zzz", ".a", ".bytf", "zmc", ".", "db", "dc", "endc", "cond"})
     EXPECT_EQ(find_mnemonic(name), nullptr) << name;
+}
+
+// The key as the field splitter builds it: the name's bytes, the first in the
+// lowest byte.
+uint64_t key_of(const std::string& name) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < name.size(); ++i) key |= uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+  return key;
+}
+
+TEST(Mnemonics, KeyLookupFoldsCapitalsAndFindsNothingElse) {
+  // Every spelling of every name finds its row; a near name in any case, the
+  // key 0 and a key with capitals outside the letters find none.
+  for (const std::string& name : all_names()) {
+    std::string upper = name, mixed = name;
+    for (size_t i = 0; i < name.size(); ++i) {
+      upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+      if (i % 2 == 0) mixed[i] = upper[i];
+    }
+    const mnemonic_entry* want = find_mnemonic(name.c_str());
+    ASSERT_NE(want, nullptr) << name;
+    EXPECT_EQ(find_mnemonic_key(key_of(name)), want) << name;
+    EXPECT_EQ(find_mnemonic_key(key_of(upper)), want) << upper;
+    EXPECT_EQ(find_mnemonic_key(key_of(mixed)), want) << mixed;
+  }
+  for (const char* name : {"LDZ", "Bra", "LOCAL", "ZZZ", ".BYTF", "ld@", "[da", "lda\x80"})
+    EXPECT_EQ(find_mnemonic_key(key_of(name)), nullptr) << name;
+  EXPECT_EQ(find_mnemonic_key(0), nullptr);
 }
 
 }  // namespace
