@@ -13,22 +13,32 @@
 
 namespace talpo {
 
-void dispatch_statement() {
-  set_stmt_address(location_counter);
-  set_scan_ptr(operand_field);
+namespace {
 
-  // A label alone on its line is defined even inside a skipped block. The
-  // key's lowest byte is the first of mnemonic_field, and already in hand.
-  const uint64_t key = mnemonic_key;
-  const char first = static_cast<char>(key & 0xFF);
+// A statement whose mnemonic word names no row: a label alone on its line
+// (no word, or a comment in its place) is defined even inside a skipped
+// block; any other word is an error.
+[[gnu::noinline]] void dispatch_unknown(uint64_t key) {
+  const char first = static_cast<char>(key & 0xFF);  // the first byte of the word
   if (first == '\0' || first == ';') {
     if (label_field[0]) def_symbol(label_field, location_counter, KIND_CONSTANT);
     return;
   }
+  asm_error("Unrecognized Mnemonic");
+}
 
+}  // namespace
+
+void dispatch_statement() {
+  set_stmt_address(location_counter);
+  set_scan_ptr(operand_field);
+
+  // No name of the table is empty or begins with ";", so the look-up comes
+  // first and a lone label or comment is told apart only when it misses.
+  const uint64_t key = mnemonic_key;
   const mnemonic_entry* entry = find_mnemonic_key(key);
   if (!entry) {
-    asm_error("Unrecognized Mnemonic");
+    dispatch_unknown(key);
     return;
   }
   if (entry->mode_mask == MASK_DIRECTIVE) {

@@ -159,7 +159,7 @@ TEST(Mnemonics, KeyLookupFoldsCapitalsAndFindsNothingElse) {
     EXPECT_EQ(find_mnemonic_key(key_of(upper)), want) << upper;
     EXPECT_EQ(find_mnemonic_key(key_of(mixed)), want) << mixed;
   }
-  for (const char* name : {"LDZ", "Bra", "LOCAL", "ZZZ", ".BYTF", "ld@", "[da", "lda\x80"})
+  for (const char* name : {"LDZ", "Bra", "LOCAL", "ZZZ", ".BYTF", "ld@", "[da", "lda\x80", ";", ";lda"})
     EXPECT_EQ(find_mnemonic_key(key_of(name)), nullptr) << name;
   EXPECT_EQ(find_mnemonic_key(0), nullptr);
 }
