@@ -349,7 +349,8 @@ void assemble_file(std::string_view bytes) {
     count_line();
     listing_new_line();
     if (split_fields()) dispatch_statement();
-    if (pass_number == 2 && opt_list == 1 && !no_list) list_line();
+    // The option first: with the listing off, each line makes one test.
+    if (opt_list == 1 && pass_number == 2 && !no_list) list_line();
     end_statement_bytes();
     set_stmt_cycles(0);
   }
