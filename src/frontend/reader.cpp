@@ -36,7 +36,10 @@ static bool source_piece_has_m() {
   return next_m < piece_to;
 }
 
+// A source is set at the start of each pass, and the pass does not change
+// while it is read: the flag is set here once, not per line.
 void reader_set_source(std::string_view bytes) {
+  firstpass = pass_number == 1 ? 1 : 0;
   src_file = text_begin(bytes);
   next_m = find_m(src_file.cur);
 }
@@ -123,7 +126,6 @@ char* getline(char* buf) {
     fnfile_pending = false;
     if (open_fnfile() != 0) fatal_error("error upon initial entry to getline()");
   }
-  firstpass = pass_number == 1 ? 1 : 0;
   // A raw line always fits the statement buffer; only an expansion can be cut.
   static_assert(FNLINE_SIZE <= LINE_BUFFER_SIZE && FNLINE_SIZE == BODY_PIECE_SIZE);
   char* text = fetch(buf);

@@ -21,7 +21,8 @@ extern text_cursor src_file;
 // caller's buffer, saving a copy per line.
 extern char fnline[FNLINE_SIZE];
 
-// Makes `bytes` the source text that the next getline calls read.
+// Makes `bytes` the source text that the next getline calls read, in the
+// pass pass_number names (which sets firstpass for the whole pass).
 void reader_set_source(std::string_view bytes);
 
 // Copies the next line (after macro expansion) into `buf` and returns it, or
