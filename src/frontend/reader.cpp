@@ -13,7 +13,8 @@ namespace talpo {
 text_cursor src_file;
 char fnline[FNLINE_SIZE];
 
-// The macro-body file is created by the first call of getline in a run.
+// The macro-body file is created when the run's first source is set, just
+// before the first call of getline, which reads nothing without a source.
 static bool fnfile_pending = true;
 
 // The raw bytes of the source piece read last (dropped carriage returns
@@ -39,6 +40,10 @@ static bool source_piece_has_m() {
 // A source is set at the start of each pass, and the pass does not change
 // while it is read: the flag is set here once, not per line.
 void reader_set_source(std::string_view bytes) {
+  if (fnfile_pending) {
+    fnfile_pending = false;
+    if (open_fnfile() != 0) fatal_error("error upon initial entry to getline()");
+  }
   firstpass = pass_number == 1 ? 1 : 0;
   src_file = text_begin(bytes);
   next_m = find_m(src_file.cur);
@@ -122,10 +127,6 @@ static void copy_expansion(char* buf, const char* text, size_t len) {
 }
 
 char* getline(char* buf) {
-  if (fnfile_pending) {
-    fnfile_pending = false;
-    if (open_fnfile() != 0) fatal_error("error upon initial entry to getline()");
-  }
   // A raw line always fits the statement buffer; only an expansion can be cut.
   static_assert(FNLINE_SIZE <= LINE_BUFFER_SIZE && FNLINE_SIZE == BODY_PIECE_SIZE);
   char* text = fetch(buf);
