@@ -210,8 +210,11 @@ body_read expand_next_line(char* buf) {
   actv& r = *actvmtx[static_cast<size_t>(actvdepth)];
   if (!r.body) r.body = &body_form_of(*r.def, r.arg.given);
   body_form& form = *r.body;
-  if (r.next_line == form.lines.size() && !extend_body_form(*r.def, form))
-    return form.terminated ? body_read::end : body_read::missing;
+  if (r.next_line == form.lines.size()) {
+    // Every run but the first of a pattern meets a terminated form here.
+    if (form.terminated) return body_read::end;
+    if (!extend_body_form(*r.def, form)) return form.terminated ? body_read::end : body_read::missing;
+  }
   const uint32_t k = r.next_line++;
   if (form.lines[k].first_byte == '\xFF') return body_read::not_delivered;
   if (put_line<sink::direct>(r, form, k, buf)) return body_read::line_in_buf;
