@@ -96,7 +96,7 @@ char* fetch(char* buf) {
 [[gnu::always_inline]] static inline void invoke_macro(const char* text) {
   const char* p = skip_blanks(skip_word(text));
   defn* d = find_defn(p);
-  if (d && init_actvfunc(d) == 0) parse_list(activation_args(), skip_word(p));
+  if (d && init_actvfunc(d) == 0) take_arguments(skip_word(p));
 }
 
 // An expansion longer than the statement buffer keeps what fits and its

@@ -189,7 +189,7 @@ actv* activat(const defn* defnptr) {
     return nullptr;
   }
   r->def = defnptr;
-  r->body = nullptr;  // laid out once the arguments are known
+  r->body = nullptr;  // picked by take_arguments, once the arguments are known
   r->next_line = 0;
   r->labels_made = 0;  // every label of the last activation here is stale
   return r;
@@ -212,9 +212,14 @@ void abandon_activations() { actvdepth = 0; }
 
 arg_slots& activation_args() { return actvmtx[static_cast<size_t>(actvdepth)]->arg; }
 
+void take_arguments(const char* p) {
+  actv& r = *actvmtx[static_cast<size_t>(actvdepth)];
+  parse_list(r.arg, p);
+  r.body = &body_form_of(*r.def, r.arg.given);
+}
+
 body_read expand_next_line(char* buf) {
   actv& r = *actvmtx[static_cast<size_t>(actvdepth)];
-  if (!r.body) r.body = &body_form_of(*r.def, r.arg.given);
   body_form& form = *r.body;
   if (r.next_line == form.lines.size()) {
     // Every run but the first of a pattern meets a terminated form here.

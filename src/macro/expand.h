@@ -29,7 +29,7 @@ struct made_label {
 // copying its names.
 struct actv {
   const defn* def = nullptr;        // the running definition
-  body_form* body = nullptr;        // its body laid out for arg, from its first line on
+  body_form* body = nullptr;        // its body laid out for arg (take_arguments)
   uint32_t next_line = 0;           // the body line read next
   arg_slots arg;                    // the invocation's arguments, by position
   std::array<made_label, MACRO_SLOTS> label;  // the label generated for each local name, once used
@@ -85,6 +85,11 @@ void abandon_activations();
 
 // The argument slots of the running activation, filled by the reader.
 arg_slots& activation_args();
+
+// Fills the running activation's arguments from the list at `p` and picks
+// the form of its body for them: called once init_actvfunc has started it,
+// before expand_next_line reads its first line.
+void take_arguments(const char* p);
 
 // Puts the running body's next line, expanded, into the statement buffer
 // `buf` (LINE_BUFFER_SIZE bytes) when it is short enough to be sure to fit:
