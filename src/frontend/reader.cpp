@@ -95,8 +95,10 @@ char* fetch(char* buf) {
 // loop it runs in, which then costs more on every line, not only here.
 [[gnu::always_inline]] static inline void invoke_macro(const char* text) {
   const char* p = skip_blanks(skip_word(text));
-  defn* d = find_defn(p);
-  if (d && init_actvfunc(d) == 0) take_arguments(skip_word(p));
+  const char* walked;
+  defn* d = find_defn(p, walked);
+  // The bytes walked are name characters, hence bytes of the word.
+  if (d && init_actvfunc(d) == 0) take_arguments(skip_word(walked));
 }
 
 // An expansion longer than the statement buffer keeps what fits and its
