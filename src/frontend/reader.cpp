@@ -13,7 +13,8 @@ namespace talpo {
 text_cursor src_file;
 char fnline[FNLINE_SIZE];
 
-// The macro-body file is created by the first call of getline in a run.
+// The macro-body file is created when the run's first source is set, just
+// before the first call of getline, which reads nothing without a source.
 static bool fnfile_pending = true;
 
 // The raw bytes of the source piece read last (dropped carriage returns
@@ -36,7 +37,14 @@ static bool source_piece_has_m() {
   return next_m < piece_to;
 }
 
+// A source is set at the start of each pass, and the pass does not change
+// while it is read: the flag is set here once, not per line.
 void reader_set_source(std::string_view bytes) {
+  if (fnfile_pending) {
+    fnfile_pending = false;
+    if (open_fnfile() != 0) fatal_error("error upon initial entry to getline()");
+  }
+  firstpass = pass_number == 1 ? 1 : 0;
   src_file = text_begin(bytes);
   next_m = find_m(src_file.cur);
 }
@@ -87,8 +95,10 @@ char* fetch(char* buf) {
 // loop it runs in, which then costs more on every line, not only here.
 [[gnu::always_inline]] static inline void invoke_macro(const char* text) {
   const char* p = skip_blanks(skip_word(text));
-  defn* d = find_defn(p);
-  if (d && init_actvfunc(d) == 0) parse_list(activation_args(), skip_word(p));
+  const char* walked;
+  defn* d = find_defn(p, walked);
+  // The bytes walked are name characters, hence bytes of the word.
+  if (d && init_actvfunc(d) == 0) take_arguments(skip_word(walked));
 }
 
 // An expansion longer than the statement buffer keeps what fits and its
@@ -119,11 +129,6 @@ static void copy_expansion(char* buf, const char* text, size_t len) {
 }
 
 char* getline(char* buf) {
-  if (fnfile_pending) {
-    fnfile_pending = false;
-    if (open_fnfile() != 0) fatal_error("error upon initial entry to getline()");
-  }
-  firstpass = pass_number == 1 ? 1 : 0;
   // A raw line always fits the statement buffer; only an expansion can be cut.
   static_assert(FNLINE_SIZE <= LINE_BUFFER_SIZE && FNLINE_SIZE == BODY_PIECE_SIZE);
   char* text = fetch(buf);

@@ -21,12 +21,14 @@ extern text_cursor src_file;
 // caller's buffer, saving a copy per line.
 extern char fnline[FNLINE_SIZE];
 
-// Makes `bytes` the source text that the next getline calls read.
+// Makes `bytes` the source text that the next getline calls read, in the
+// pass pass_number names (which sets firstpass for the whole pass). The first
+// call of a run creates the macro-body file; failing that, the run stops
+// with status 255.
 void reader_set_source(std::string_view bytes);
 
 // Copies the next line (after macro expansion) into `buf` and returns it, or
-// returns null at the end of the current source file. The first call of a run
-// creates the macro-body file; failing that, the run stops with status 255.
+// returns null at the end of the current source file.
 char* getline(char* buf);
 
 // Reads the next line: while a macro runs, its body's next line, already

@@ -350,6 +350,12 @@ defn* add_defn() {
 }
 
 defn* find_defn(const char* p) {
+  const char* walked;
+  return find_defn(p, walked);
+}
+
+defn* find_defn(const char* p, const char*& walked) {
+  walked = p;
   if (name_trie.empty()) return nullptr;
   // Names hold only name characters, never a NUL: the walk ends by itself,
   // and p[1] is read only behind a character that is no NUL.
@@ -363,6 +369,7 @@ defn* find_defn(const char* p) {
     best = std::min(best, m.first_defn);
     node = chained_child(m, *++p);
   }
+  walked = p;
   return best == NO_DEFN ? nullptr : &defntab[best];
 }
 

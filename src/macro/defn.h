@@ -150,6 +150,9 @@ defn* add_defn();
 
 // The first completed definition whose name begins the text at `p`, or null.
 defn* find_defn(const char* p);
+// The same, also giving in `walked` where the look-up stopped: every byte
+// before it is a name character, so it lies within the word at `p`.
+defn* find_defn(const char* p, const char*& walked);
 
 // Fills all 7 slots from the comma list at `p`: items in ' or " quotes may
 // hold blanks and commas; an unquoted item keeps 14 characters and a longer

@@ -38,13 +38,13 @@ bool exp_may_name_macro = true;
 constexpr size_t DIRECT_ROOM = LINE_BUFFER_SIZE - EXPBUF_BLOCK;
 enum class sink { expbuf, direct };
 
-// Appends `n` bytes of `text` to the expansion of `len` bytes at `out`;
-// with `padded`, text can be read for a block past its end (COPY_PADDING)
-// and goes in a few fixed-size copies in place of a call of memcpy. Into
-// expbuf as far as there is room; into a statement buffer only whole, and
-// false when that would pass DIRECT_ROOM.
+// Appends `n` bytes of `text` to the expansion of `len` bytes at `out`.
+// The text can be read for a block past its end (COPY_PADDING), so it goes
+// in a few fixed-size copies in place of a call of memcpy. Into expbuf as
+// far as there is room; into a statement buffer only whole, and false when
+// that would pass DIRECT_ROOM.
 template <sink To>
-bool put_piece(char* out, size_t& len, const char* text, size_t n, bool padded) {
+bool put_piece(char* out, size_t& len, const char* text, size_t n) {
   static_assert(COPY_PADDING >= EXPBUF_BLOCK);
   if constexpr (To == sink::direct) {
     if (len + n > DIRECT_ROOM) return false;
@@ -52,19 +52,15 @@ bool put_piece(char* out, size_t& len, const char* text, size_t n, bool padded) 
     n = std::min(n, static_cast<size_t>(EXPBUF_CHARS) - len);
   }
   char* to = out + len;
-  if (padded) {
-    // The first block goes even when nothing fits any more: there is room.
-    std::memcpy(to, text, EXPBUF_BLOCK);
-    for (size_t i = EXPBUF_BLOCK; i < n; i += EXPBUF_BLOCK) std::memcpy(to + i, text + i, EXPBUF_BLOCK);
-  } else {
-    std::memcpy(to, text, n);
-  }
+  // The first block goes even when nothing fits any more: there is room.
+  std::memcpy(to, text, EXPBUF_BLOCK);
+  for (size_t i = EXPBUF_BLOCK; i < n; i += EXPBUF_BLOCK) std::memcpy(to + i, text + i, EXPBUF_BLOCK);
   len += n;
   return true;
 }
 
 // Puts the pieces [seg, end) of a line without local labels: each is
-// literal text or an argument, both padded, so one copy serves for either.
+// literal text or an argument, so one copy serves for either.
 template <sink To>
 bool put_plain_pieces(const body_seg* seg, const body_seg* end, const char* text,
                       const arg_slots& arg, char* out, size_t& len) {
@@ -72,9 +68,18 @@ bool put_plain_pieces(const body_seg* seg, const body_seg* end, const char* text
     const bool literal = seg->kind == seg_kind::text;
     const char* from = literal ? text + seg->off : arg.text + arg.off[seg->slot];
     const size_t n = literal ? seg->len : arg.len[seg->slot];
-    if (!put_piece<To>(out, len, from, n, true)) return false;
+    if (!put_piece<To>(out, len, from, n)) return false;
   }
   return true;
+}
+
+// Generates the next label into `label`; its padding stays NULs.
+void make_label(made_label& label) {
+  const std::string& text = next_label();
+  const size_t n = std::min(text.size(), MADE_LABEL_CHARS);
+  std::memset(label.text, 0, sizeof label.text);
+  std::memcpy(label.text, text.data(), n);
+  label.len = static_cast<uint8_t>(n);
 }
 
 // Puts the pieces [seg, end) of any line, generating its local labels.
@@ -86,18 +91,19 @@ bool put_pieces(actv& r, const body_seg* seg, const body_seg* end, const char* t
     bool put = true;
     switch (seg->kind) {
       case seg_kind::text:
-        put = put_piece<To>(out, len, text + seg->off, seg->len, true);
+        put = put_piece<To>(out, len, text + seg->off, seg->len);
         break;
       case seg_kind::arg:
-        put = put_piece<To>(out, len, arg.text + arg.off[seg->slot], arg.len[seg->slot], true);
+        put = put_piece<To>(out, len, arg.text + arg.off[seg->slot], arg.len[seg->slot]);
         break;
       case seg_kind::local:
         const unsigned bit = 1u << seg->slot;
+        made_label& label = r.label[seg->slot];
         if (!(r.labels_made & bit)) {
-          r.label[seg->slot] = next_label();
+          make_label(label);
           r.labels_made = static_cast<uint8_t>(r.labels_made | bit);
         }
-        put = put_piece<To>(out, len, r.label[seg->slot].data(), r.label[seg->slot].size(), false);
+        put = put_piece<To>(out, len, label.text, label.len);
         break;
     }
     if (!put) return false;
@@ -183,7 +189,7 @@ actv* activat(const defn* defnptr) {
     return nullptr;
   }
   r->def = defnptr;
-  r->body = nullptr;  // laid out once the arguments are known
+  r->body = nullptr;  // picked by take_arguments, once the arguments are known
   r->next_line = 0;
   r->labels_made = 0;  // every label of the last activation here is stale
   return r;
@@ -206,12 +212,20 @@ void abandon_activations() { actvdepth = 0; }
 
 arg_slots& activation_args() { return actvmtx[static_cast<size_t>(actvdepth)]->arg; }
 
+void take_arguments(const char* p) {
+  actv& r = *actvmtx[static_cast<size_t>(actvdepth)];
+  parse_list(r.arg, p);
+  r.body = &body_form_of(*r.def, r.arg.given);
+}
+
 body_read expand_next_line(char* buf) {
   actv& r = *actvmtx[static_cast<size_t>(actvdepth)];
-  if (!r.body) r.body = &body_form_of(*r.def, r.arg.given);
   body_form& form = *r.body;
-  if (r.next_line == form.lines.size() && !extend_body_form(*r.def, form))
-    return form.terminated ? body_read::end : body_read::missing;
+  if (r.next_line == form.lines.size()) {
+    // Every run but the first of a pattern meets a terminated form here.
+    if (form.terminated) return body_read::end;
+    if (!extend_body_form(*r.def, form)) return form.terminated ? body_read::end : body_read::missing;
+  }
   const uint32_t k = r.next_line++;
   if (form.lines[k].first_byte == '\xFF') return body_read::not_delivered;
   if (put_line<sink::direct>(r, form, k, buf)) return body_read::line_in_buf;

@@ -15,15 +15,24 @@ namespace talpo {
 
 constexpr int ACTV_LEVELS = 24;  // deeper nesting is a fatal error
 
+// A label generated for a local name, kept with COPY_PADDING bytes behind
+// it so that it is put in by block copies like any other piece. "??" and at
+// most 20 digits: more labels than a 64-bit count could number.
+constexpr size_t MADE_LABEL_CHARS = 22;
+struct made_label {
+  char text[MADE_LABEL_CHARS + COPY_PADDING] = {};
+  uint8_t len = 0;
+};
+
 // The activation of one nesting level, reused by every later activation
 // there. It refers to its definition, which never changes, instead of
 // copying its names.
 struct actv {
   const defn* def = nullptr;        // the running definition
-  body_form* body = nullptr;        // its body laid out for arg, from its first line on
+  body_form* body = nullptr;        // its body laid out for arg (take_arguments)
   uint32_t next_line = 0;           // the body line read next
   arg_slots arg;                    // the invocation's arguments, by position
-  name_slots label;                 // the label generated for each local name, once used
+  std::array<made_label, MACRO_SLOTS> label;  // the label generated for each local name, once used
   uint8_t labels_made = 0;          // bit i set: label slot i holds this activation's label
 };
 
@@ -76,6 +85,11 @@ void abandon_activations();
 
 // The argument slots of the running activation, filled by the reader.
 arg_slots& activation_args();
+
+// Fills the running activation's arguments from the list at `p` and picks
+// the form of its body for them: called once init_actvfunc has started it,
+// before expand_next_line reads its first line.
+void take_arguments(const char* p);
 
 // Puts the running body's next line, expanded, into the statement buffer
 // `buf` (LINE_BUFFER_SIZE bytes) when it is short enough to be sure to fit:

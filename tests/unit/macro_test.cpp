@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/chars.h"
 #include "base/state.h"
 #include "macro/defn.h"
 #include "macro/expand.h"
@@ -200,6 +201,13 @@ TEST_F(Macro, FindDefnTakesTheFirstDefinitionThatBeginsTheWord) {
     SCOPED_TRACE(testing::Message() << "text \"" << c.text << "\"");
     const defn* found = find_defn(c.text);
     EXPECT_EQ(found, c.entry < 0 ? nullptr : &defntab[static_cast<size_t>(c.entry)]);
+    // The invocation's arguments are looked for behind the whole word,
+    // from wherever the look-up stopped inside it.
+    const char* walked = nullptr;
+    EXPECT_EQ(find_defn(c.text, walked), found);
+    ASSERT_NE(walked, nullptr);
+    EXPECT_GE(walked, c.text);
+    EXPECT_EQ(skip_word(walked), skip_word(c.text));
   }
 }
 
