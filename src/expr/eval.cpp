@@ -19,15 +19,6 @@ void set_scan_ptr(const char* p) { scan_ptr = p; }
 
 namespace {
 
-bool is_operator(char c) {
-  switch (c) {
-    case '+': case '-': case '*': case '/': case '&': case '%': case '|': case '^':
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Division by zero yields 0; in pass 1 the divisor may be a name not yet
 // defined, so only pass 2 reports it.
 uint16_t divide_by_zero() {
@@ -55,12 +46,14 @@ uint16_t combine(char op, uint16_t a, uint16_t b) {
 
 // Per byte: its value as a digit of any base up to 16 ("0"-"9", "a"-"f",
 // "A"-"F"), NOT_A_DIGIT for every other byte; and whether it may go on a
-// name (is_name_char or "?"). One table lookup per character of a term.
+// name (is_name_char or "?"); whether it is a binary operator. One table
+// lookup per character of a term, and one after each term.
 constexpr unsigned char NOT_A_DIGIT = 0xFF;
 struct term_bytes {
   unsigned char digit[256];
   bool in_name[256];
   bool starts_name[256];  // is_name_start or "?"
+  bool is_operator[256];  // "+", "-", "*", "/", "&", "%", "|", "^"
 };
 
 term_bytes build_term_bytes() {
@@ -73,6 +66,7 @@ term_bytes build_term_bytes() {
     t.in_name[c] = is_name_char(c) || c == '?';
     t.starts_name[c] = is_name_start(c) || c == '?';
   }
+  for (const unsigned char op : std::string_view("+-*/&%|^")) t.is_operator[op] = true;
   return t;
 }
 
@@ -81,6 +75,8 @@ term_bytes build_term_bytes() {
 const term_bytes TERM_BYTES = build_term_bytes();
 
 unsigned char byte_at(const char* p) { return static_cast<unsigned char>(*p); }
+
+bool is_operator(const char* p) { return TERM_BYTES.is_operator[byte_at(p)]; }
 
 // The digits accumulate in 32 bits, which wrap at a multiple of 65536: the
 // low 16 bits are the value modulo 65536.
@@ -130,7 +126,7 @@ namespace {
 // Out of line: most operands are one term, and that path then keeps no
 // value across a call and saves no registers.
 [[gnu::noinline]] uint16_t apply_operators(uint16_t value) {
-  while (is_operator(*scan_ptr)) {
+  while (is_operator(scan_ptr)) {
     const char op = *scan_ptr++;
     value = combine(op, value, eval_term());
   }
@@ -201,7 +197,7 @@ bool eval_expr() {
     ++scan_ptr;
   }
   uint16_t value = eval_term();
-  if (is_operator(*scan_ptr)) value = apply_operators(value);
+  if (is_operator(scan_ptr)) value = apply_operators(value);
   expr_value = value;
   return true;
 }
