@@ -121,6 +121,13 @@ bool same_long_bytes(const char* a, const char* b, size_t n) {
   return load8(a + n - 8) == load8(b + n - 8);
 }
 
+// The n < 8 bytes at `a` and at `b` are equal: from 4 bytes on, two
+// overlapping 4-byte words each, compared without packing them first.
+bool same_short_bytes(const char* a, const char* b, size_t n) {
+  if (n >= 4) return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+  return pack_up_to_8(a, n) == pack_up_to_8(b, n);
+}
+
 // The bytes of `sym`'s name equal `name`, compared with a few loads in place
 // of a call: the probe loop that asks stays free of calls.
 bool has_name(const symbol_entry& sym, std::string_view name) {
@@ -128,7 +135,7 @@ bool has_name(const symbol_entry& sym, std::string_view name) {
   const char* a = symbol_names.data() + sym.name_at;
   const char* b = name.data();
   if (name.size() >= 8) return same_long_bytes(a, b, name.size());
-  return pack_up_to_8(a, name.size()) == pack_up_to_8(b, name.size());
+  return same_short_bytes(a, b, name.size());
 }
 
 // The distance between the probes after the home slot: odd, so that they
