@@ -302,14 +302,26 @@ namespace {
 // The first 8 bytes of a name, the first one highest and zeros after a
 // shorter name, so that comparing two prefixes is comparing the names' first
 // bytes; only names with equal prefixes need their whole names compared.
+// On a little-endian machine, fixed-size loads only, two overlapping ones
+// from 4 bytes on, give the bytes first one lowest (a copy of a variable size
+// was a call per name); one byte swap puts the first one highest.
 uint64_t name_prefix(std::string_view name) {
+  const char* p = name.data();
+  const size_t n = name.size();
   uint64_t v = 0;
-  if (name.size() >= 8)
-    std::memcpy(&v, name.data(), 8);  // a fixed size: one load, no call
-  else
-    std::memcpy(&v, name.data(), name.size());
-  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-  return v;
+  if constexpr (std::endian::native != std::endian::little) {
+    std::memcpy(&v, p, std::min<size_t>(n, 8));
+    return v;
+  }
+  if (n >= 8) {
+    v = load8(p);
+  } else if (n >= 4) {
+    // The overlapping bytes are the same in both words.
+    v = load4(p) | uint64_t{load4(p + n - 4)} << (8 * (n - 4));
+  } else {
+    for (size_t i = 0; i < n; ++i) v |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  }
+  return __builtin_bswap64(v);
 }
 
 }  // namespace
