@@ -196,7 +196,17 @@ bool eval_expr() {
     abs_forced = 1;
     ++scan_ptr;
   }
-  uint16_t value = eval_term();
+  // A name or a hexadecimal number, the commonest first terms of an operand
+  // ("L0001", "#$9B", "$D33"), is read here without the call of eval_term.
+  uint16_t value;
+  if (TERM_BYTES.starts_name[byte_at(scan_ptr)]) {
+    value = read_name();
+  } else if (*scan_ptr == '$') {
+    ++scan_ptr;
+    value = read_number(16);
+  } else {
+    value = eval_term();
+  }
   if (is_operator(scan_ptr)) value = apply_operators(value);
   expr_value = value;
   return true;
