@@ -21,7 +21,9 @@ std::vector<xref_entry> xref_uses;
 void symbol_store::push_back(const symbol_entry& e) {
   if (size_ == blocks_.size() << BLOCK_BITS) {
     // Either step may throw; the block is freed and the store unchanged.
-    auto block = std::make_unique<symbol_entry[]>(BLOCK_MASK + 1);
+    // Uninitialised: each entry is written whole when added, and filling
+    // the block first cost a few instructions per entry.
+    auto block = std::make_unique_for_overwrite<symbol_entry[]>(BLOCK_MASK + 1);
     blocks_.push_back(std::move(block));
   }
   (*this)[size_] = e;
