@@ -80,13 +80,15 @@ bool is_operator(const char* p) { return TERM_BYTES.is_operator[byte_at(p)]; }
 
 // The digits accumulate in 32 bits, which wrap at a multiple of 65536: the
 // low 16 bits are the value modulo 65536.
-uint16_t read_number(unsigned base) {
-  const char* p = scan_ptr;
+// Reads from `p` and leaves scan_ptr after the digits.
+uint16_t read_digits(const char* p, unsigned base) {
   uint32_t value = 0;
   for (unsigned d; (d = TERM_BYTES.digit[byte_at(p)]) < base; ++p) value = value * base + d;
   scan_ptr = p;
   return static_cast<uint16_t>(value);
 }
+
+uint16_t read_number(unsigned base) { return read_digits(scan_ptr, base); }
 
 bool fwd_pending_is_here() {
   return fwd_pending.file == file_index && fwd_pending.line == line_number;
@@ -139,10 +141,7 @@ uint16_t eval_term() {
   // Most terms are names, hexadecimal or decimal numbers with no "-" or
   // "#" before them: each is read after one test (a name by a tail call).
   if (TERM_BYTES.starts_name[byte_at(scan_ptr)]) return read_name();
-  if (*scan_ptr == '$') {
-    ++scan_ptr;
-    return read_number(16);
-  }
+  if (*scan_ptr == '$') return read_digits(scan_ptr + 1, 16);
   if (TERM_BYTES.digit[byte_at(scan_ptr)] < 10) return read_number(10);
   const bool negate = *scan_ptr == '-';
   if (negate) ++scan_ptr;
@@ -202,8 +201,7 @@ bool eval_expr() {
   if (TERM_BYTES.starts_name[byte_at(scan_ptr)]) {
     value = read_name();
   } else if (*scan_ptr == '$') {
-    ++scan_ptr;
-    value = read_number(16);
+    value = read_digits(scan_ptr + 1, 16);
   } else {
     value = eval_term();
   }
