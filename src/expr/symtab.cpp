@@ -368,22 +368,41 @@ void sort_equal_prefixes(std::vector<keyed>& keys) {
 
 }  // namespace
 
+namespace {
+
+// Labels defined in name order, as generated tables often are, with no two
+// sharing a prefix: `sorted` is the order of entry, found in one pass that
+// builds no keys. False, with `sorted` unfinished, at the first name whose
+// prefix is not above the one before it.
+bool sort_when_entered_in_order() {
+  sorted.clear();
+  sorted.reserve(symbols.size());
+  uint64_t before = 0;
+  for (size_t i = 0; i < symbols.size(); ++i) {
+    const uint64_t prefix = name_prefix(symbol_name(symbols[i]));
+    if (i > 0 && prefix <= before) return false;
+    before = prefix;
+    sorted.push_back(&symbols[i]);
+  }
+  return true;
+}
+
+void sort_by_keys() {
+  std::vector<keyed> keys;
+  keys.reserve(symbols.size());
+  for (size_t i = 0; i < symbols.size(); ++i) keys.push_back(keyed{name_prefix(symbol_name(symbols[i])), &symbols[i]});
+  if (!std::is_sorted(keys.begin(), keys.end(), [](const keyed& a, const keyed& b) { return a.prefix < b.prefix; }))
+    sort_by_prefix(keys);
+  sort_equal_prefixes(keys);
+  sorted.clear();
+  for (const keyed& k : keys) sorted.push_back(k.sym);
+}
+
+}  // namespace
+
 const std::vector<const symbol_entry*>& symbols_by_name() {
   if (!sorted_valid) {
-    std::vector<keyed> keys;
-    keys.reserve(symbols.size());
-    for (size_t i = 0; i < symbols.size(); ++i) keys.push_back(keyed{name_prefix(symbol_name(symbols[i])), &symbols[i]});
-    // Labels defined in name order, as generated tables often are, need no
-    // counting passes, and when no two share a prefix, nothing else either.
-    const auto not_ascending = [](const keyed& a, const keyed& b) { return a.prefix >= b.prefix; };
-    if (std::adjacent_find(keys.begin(), keys.end(), not_ascending) != keys.end()) {
-      if (!std::is_sorted(keys.begin(), keys.end(), [](const keyed& a, const keyed& b) { return a.prefix < b.prefix; }))
-        sort_by_prefix(keys);
-      sort_equal_prefixes(keys);
-    }
-    sorted.clear();
-    sorted.reserve(keys.size());
-    for (const keyed& k : keys) sorted.push_back(k.sym);
+    if (!sort_when_entered_in_order()) sort_by_keys();
     sorted_valid = true;
   }
   return sorted;
