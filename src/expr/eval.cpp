@@ -185,9 +185,10 @@ uint16_t eval_term() {
   return negate ? static_cast<uint16_t>(0u - value) : value;
 }
 
-bool eval_expr() {
-  zp_hint = 0;
-  abs_forced = 0;
+namespace {
+
+// The first term after an optional "<" (zero page wanted) or ">" (absolute).
+uint16_t eval_first_term_after_size() {
   if (*scan_ptr == '<') {
     zp_hint = 1;
     ++scan_ptr;
@@ -195,15 +196,24 @@ bool eval_expr() {
     abs_forced = 1;
     ++scan_ptr;
   }
+  return eval_term();
+}
+
+}  // namespace
+
+bool eval_expr() {
+  zp_hint = 0;
+  abs_forced = 0;
   // A name or a hexadecimal number, the commonest first terms of an operand
-  // ("L0001", "#$9B", "$D33"), is read here without the call of eval_term.
+  // ("L0001", "#$9B", "$D33"), is read here without the call of eval_term,
+  // and before the test for a "<" or ">", which neither starts with.
   uint16_t value;
   if (TERM_BYTES.starts_name[byte_at(scan_ptr)]) {
     value = read_name();
   } else if (*scan_ptr == '$') {
     value = read_digits(scan_ptr + 1, 16);
   } else {
-    value = eval_term();
+    value = eval_first_term_after_size();
   }
   if (is_operator(scan_ptr)) value = apply_operators(value);
   expr_value = value;
