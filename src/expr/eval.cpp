@@ -19,15 +19,6 @@ void set_scan_ptr(const char* p) { scan_ptr = p; }
 
 namespace {
 
-bool is_operator(char c) {
-  switch (c) {
-    case '+': case '-': case '*': case '/': case '&': case '%': case '|': case '^':
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Division by zero yields 0; in pass 1 the divisor may be a name not yet
 // defined, so only pass 2 reports it.
 uint16_t divide_by_zero() {
@@ -55,12 +46,14 @@ uint16_t combine(char op, uint16_t a, uint16_t b) {
 
 // Per byte: its value as a digit of any base up to 16 ("0"-"9", "a"-"f",
 // "A"-"F"), NOT_A_DIGIT for every other byte; and whether it may go on a
-// name (is_name_char or "?"). One table lookup per character of a term.
+// name (is_name_char or "?"); whether it is a binary operator. One table
+// lookup per character of a term, and one after each term.
 constexpr unsigned char NOT_A_DIGIT = 0xFF;
 struct term_bytes {
   unsigned char digit[256];
   bool in_name[256];
   bool starts_name[256];  // is_name_start or "?"
+  bool is_operator[256];  // "+", "-", "*", "/", "&", "%", "|", "^"
 };
 
 term_bytes build_term_bytes() {
@@ -73,6 +66,7 @@ term_bytes build_term_bytes() {
     t.in_name[c] = is_name_char(c) || c == '?';
     t.starts_name[c] = is_name_start(c) || c == '?';
   }
+  for (const unsigned char op : std::string_view("+-*/&%|^")) t.is_operator[op] = true;
   return t;
 }
 
@@ -82,15 +76,19 @@ const term_bytes TERM_BYTES = build_term_bytes();
 
 unsigned char byte_at(const char* p) { return static_cast<unsigned char>(*p); }
 
+bool is_operator(const char* p) { return TERM_BYTES.is_operator[byte_at(p)]; }
+
 // The digits accumulate in 32 bits, which wrap at a multiple of 65536: the
 // low 16 bits are the value modulo 65536.
-uint16_t read_number(unsigned base) {
-  const char* p = scan_ptr;
+// Reads from `p` and leaves scan_ptr after the digits.
+uint16_t read_digits(const char* p, unsigned base) {
   uint32_t value = 0;
   for (unsigned d; (d = TERM_BYTES.digit[byte_at(p)]) < base; ++p) value = value * base + d;
   scan_ptr = p;
   return static_cast<uint16_t>(value);
 }
+
+uint16_t read_number(unsigned base) { return read_digits(scan_ptr, base); }
 
 bool fwd_pending_is_here() {
   return fwd_pending.file == file_index && fwd_pending.line == line_number;
@@ -130,7 +128,7 @@ namespace {
 // Out of line: most operands are one term, and that path then keeps no
 // value across a call and saves no registers.
 [[gnu::noinline]] uint16_t apply_operators(uint16_t value) {
-  while (is_operator(*scan_ptr)) {
+  while (is_operator(scan_ptr)) {
     const char op = *scan_ptr++;
     value = combine(op, value, eval_term());
   }
@@ -143,10 +141,7 @@ uint16_t eval_term() {
   // Most terms are names, hexadecimal or decimal numbers with no "-" or
   // "#" before them: each is read after one test (a name by a tail call).
   if (TERM_BYTES.starts_name[byte_at(scan_ptr)]) return read_name();
-  if (*scan_ptr == '$') {
-    ++scan_ptr;
-    return read_number(16);
-  }
+  if (*scan_ptr == '$') return read_digits(scan_ptr + 1, 16);
   if (TERM_BYTES.digit[byte_at(scan_ptr)] < 10) return read_number(10);
   const bool negate = *scan_ptr == '-';
   if (negate) ++scan_ptr;
@@ -190,9 +185,10 @@ uint16_t eval_term() {
   return negate ? static_cast<uint16_t>(0u - value) : value;
 }
 
-bool eval_expr() {
-  zp_hint = 0;
-  abs_forced = 0;
+namespace {
+
+// The first term after an optional "<" (zero page wanted) or ">" (absolute).
+uint16_t eval_first_term_after_size() {
   if (*scan_ptr == '<') {
     zp_hint = 1;
     ++scan_ptr;
@@ -200,8 +196,26 @@ bool eval_expr() {
     abs_forced = 1;
     ++scan_ptr;
   }
-  uint16_t value = eval_term();
-  if (is_operator(*scan_ptr)) value = apply_operators(value);
+  return eval_term();
+}
+
+}  // namespace
+
+bool eval_expr() {
+  zp_hint = 0;
+  abs_forced = 0;
+  // A name or a hexadecimal number, the commonest first terms of an operand
+  // ("L0001", "#$9B", "$D33"), is read here without the call of eval_term,
+  // and before the test for a "<" or ">", which neither starts with.
+  uint16_t value;
+  if (TERM_BYTES.starts_name[byte_at(scan_ptr)]) {
+    value = read_name();
+  } else if (*scan_ptr == '$') {
+    value = read_digits(scan_ptr + 1, 16);
+  } else {
+    value = eval_first_term_after_size();
+  }
+  if (is_operator(scan_ptr)) value = apply_operators(value);
   expr_value = value;
   return true;
 }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,8 +90,18 @@ void write_xref_entry(std::string_view name, const symbol_entry& sym) {
 
 // The symbol file's lines are formatted here through a pointer, with no
 // size check per character, and written in pieces of about FLUSH_SIZE bytes;
-// it keeps its size between runs.
-std::vector<char> sym_lines;
+// it keeps its size between runs. Left uninitialised: every byte written out
+// is formatted first, and filling 64 KB with zeros cost more than the lines
+// of a small program.
+std::unique_ptr<char[]> sym_lines;
+size_t sym_lines_size = 0;
+
+// Makes the buffer at least `size` bytes long; its bytes are not kept.
+void reserve_sym_lines(size_t size) {
+  if (sym_lines_size >= size) return;
+  sym_lines = std::make_unique_for_overwrite<char[]>(size);
+  sym_lines_size = size;
+}
 constexpr size_t WORD_SLACK = 8;  // room for a whole 8-byte word past a line
 
 // Writes "%04X %s\n" for `sym` at `p`, which has room for the line and
@@ -117,18 +128,18 @@ size_t put_sym_line(char* p, const symbol_entry& sym) {
 }  // namespace
 
 void write_sym() {
-  if (sym_lines.size() < FLUSH_SIZE) sym_lines.resize(FLUSH_SIZE);
+  reserve_sym_lines(FLUSH_SIZE);
   size_t used = 0;
   each_symbol_in_order([&used](std::string_view name, const symbol_entry& sym) {
     const size_t room = 5 + name.size() + 1 + WORD_SLACK;
-    if (used + room > sym_lines.size()) {
-      std::fwrite(sym_lines.data(), 1, used, sym_file);
+    if (used + room > sym_lines_size) {
+      std::fwrite(sym_lines.get(), 1, used, sym_file);
       used = 0;
-      if (room > sym_lines.size()) sym_lines.resize(room);
+      reserve_sym_lines(room);
     }
-    used += put_sym_line(sym_lines.data() + used, sym);
+    used += put_sym_line(sym_lines.get() + used, sym);
   });
-  std::fwrite(sym_lines.data(), 1, used, sym_file);
+  std::fwrite(sym_lines.get(), 1, used, sym_file);
 }
 
 void write_crf() {

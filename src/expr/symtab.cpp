@@ -21,7 +21,9 @@ std::vector<xref_entry> xref_uses;
 void symbol_store::push_back(const symbol_entry& e) {
   if (size_ == blocks_.size() << BLOCK_BITS) {
     // Either step may throw; the block is freed and the store unchanged.
-    auto block = std::make_unique<symbol_entry[]>(BLOCK_MASK + 1);
+    // Uninitialised: each entry is written whole when added, and filling
+    // the block first cost a few instructions per entry.
+    auto block = std::make_unique_for_overwrite<symbol_entry[]>(BLOCK_MASK + 1);
     blocks_.push_back(std::move(block));
   }
   (*this)[size_] = e;
@@ -121,6 +123,13 @@ bool same_long_bytes(const char* a, const char* b, size_t n) {
   return load8(a + n - 8) == load8(b + n - 8);
 }
 
+// The n < 8 bytes at `a` and at `b` are equal: from 4 bytes on, two
+// overlapping 4-byte words each, compared without packing them first.
+bool same_short_bytes(const char* a, const char* b, size_t n) {
+  if (n >= 4) return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+  return pack_up_to_8(a, n) == pack_up_to_8(b, n);
+}
+
 // The bytes of `sym`'s name equal `name`, compared with a few loads in place
 // of a call: the probe loop that asks stays free of calls.
 bool has_name(const symbol_entry& sym, std::string_view name) {
@@ -128,7 +137,7 @@ bool has_name(const symbol_entry& sym, std::string_view name) {
   const char* a = symbol_names.data() + sym.name_at;
   const char* b = name.data();
   if (name.size() >= 8) return same_long_bytes(a, b, name.size());
-  return pack_up_to_8(a, name.size()) == pack_up_to_8(b, name.size());
+  return same_short_bytes(a, b, name.size());
 }
 
 // The distance between the probes after the home slot: odd, so that they
@@ -295,14 +304,26 @@ namespace {
 // The first 8 bytes of a name, the first one highest and zeros after a
 // shorter name, so that comparing two prefixes is comparing the names' first
 // bytes; only names with equal prefixes need their whole names compared.
+// On a little-endian machine, fixed-size loads only, two overlapping ones
+// from 4 bytes on, give the bytes first one lowest (a copy of a variable size
+// was a call per name); one byte swap puts the first one highest.
 uint64_t name_prefix(std::string_view name) {
+  const char* p = name.data();
+  const size_t n = name.size();
   uint64_t v = 0;
-  if (name.size() >= 8)
-    std::memcpy(&v, name.data(), 8);  // a fixed size: one load, no call
-  else
-    std::memcpy(&v, name.data(), name.size());
-  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-  return v;
+  if constexpr (std::endian::native != std::endian::little) {
+    std::memcpy(&v, p, std::min<size_t>(n, 8));
+    return v;
+  }
+  if (n >= 8) {
+    v = load8(p);
+  } else if (n >= 4) {
+    // The overlapping bytes are the same in both words.
+    v = load4(p) | uint64_t{load4(p + n - 4)} << (8 * (n - 4));
+  } else {
+    for (size_t i = 0; i < n; ++i) v |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  }
+  return __builtin_bswap64(v);
 }
 
 }  // namespace
@@ -347,22 +368,41 @@ void sort_equal_prefixes(std::vector<keyed>& keys) {
 
 }  // namespace
 
+namespace {
+
+// Labels defined in name order, as generated tables often are, with no two
+// sharing a prefix: `sorted` is the order of entry, found in one pass that
+// builds no keys. False, with `sorted` unfinished, at the first name whose
+// prefix is not above the one before it.
+bool sort_when_entered_in_order() {
+  sorted.clear();
+  sorted.reserve(symbols.size());
+  uint64_t before = 0;
+  for (size_t i = 0; i < symbols.size(); ++i) {
+    const uint64_t prefix = name_prefix(symbol_name(symbols[i]));
+    if (i > 0 && prefix <= before) return false;
+    before = prefix;
+    sorted.push_back(&symbols[i]);
+  }
+  return true;
+}
+
+void sort_by_keys() {
+  std::vector<keyed> keys;
+  keys.reserve(symbols.size());
+  for (size_t i = 0; i < symbols.size(); ++i) keys.push_back(keyed{name_prefix(symbol_name(symbols[i])), &symbols[i]});
+  if (!std::is_sorted(keys.begin(), keys.end(), [](const keyed& a, const keyed& b) { return a.prefix < b.prefix; }))
+    sort_by_prefix(keys);
+  sort_equal_prefixes(keys);
+  sorted.clear();
+  for (const keyed& k : keys) sorted.push_back(k.sym);
+}
+
+}  // namespace
+
 const std::vector<const symbol_entry*>& symbols_by_name() {
   if (!sorted_valid) {
-    std::vector<keyed> keys;
-    keys.reserve(symbols.size());
-    for (size_t i = 0; i < symbols.size(); ++i) keys.push_back(keyed{name_prefix(symbol_name(symbols[i])), &symbols[i]});
-    // Labels defined in name order, as generated tables often are, need no
-    // counting passes, and when no two share a prefix, nothing else either.
-    const auto not_ascending = [](const keyed& a, const keyed& b) { return a.prefix >= b.prefix; };
-    if (std::adjacent_find(keys.begin(), keys.end(), not_ascending) != keys.end()) {
-      if (!std::is_sorted(keys.begin(), keys.end(), [](const keyed& a, const keyed& b) { return a.prefix < b.prefix; }))
-        sort_by_prefix(keys);
-      sort_equal_prefixes(keys);
-    }
-    sorted.clear();
-    sorted.reserve(keys.size());
-    for (const keyed& k : keys) sorted.push_back(k.sym);
+    if (!sort_when_entered_in_order()) sort_by_keys();
     sorted_valid = true;
   }
   return sorted;

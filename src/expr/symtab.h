@@ -15,13 +15,15 @@ namespace talpo {
 constexpr uint16_t KIND_CONSTANT = 0;  // a label or an "equ" name
 constexpr uint16_t KIND_VARIABLE = 1;  // a "set" name
 
+// No default member values: the store's blocks are allocated without
+// initialising their entries, and each entry is written whole when added.
 struct symbol_entry {
-  uint32_t name_at = 0;   // the name: name_len bytes of symbol_names from here
-  uint32_t name_len = 0;
-  uint32_t number = 0;    // position in `symbols`, the order of entry
-  int32_t def_line = 0;   // the line of the definition that entered the symbol
-  uint16_t value = 0;
-  uint16_t kind = KIND_CONSTANT;
+  uint32_t name_at;   // the name: name_len bytes of symbol_names from here
+  uint32_t name_len;
+  uint32_t number;    // position in `symbols`, the order of entry
+  int32_t def_line;   // the line of the definition that entered the symbol
+  uint16_t value;
+  uint16_t kind;      // KIND_CONSTANT or KIND_VARIABLE
 };
 
 // One use of a symbol in pass 2: the symbol's number and the line.

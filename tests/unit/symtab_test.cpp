@@ -213,6 +213,25 @@ TEST_F(Symtab, WalkSortsManyNamesWithSharedLongPrefixes) {
   EXPECT_EQ(walk, names);
 }
 
+// Names of every length up to 9 that are prefixes of each other or differ
+// in their last byte only, entered longest first: the walk is their sorted
+// list (each length builds the 8-byte key that orders them in its own way).
+TEST_F(Symtab, WalkOrdersNamesOfEveryShortLength) {
+  std::vector<std::string> names;
+  const std::string word = "abcdefghi";
+  for (size_t len = word.size(); len >= 1; --len)
+    for (const char last : {'z', 'A', '_', word[len - 1]}) {
+      std::string name = word.substr(0, len);
+      name.back() = last;
+      names.push_back(name);
+    }
+  for (const std::string& name : names) ASSERT_EQ(define(1, "\n", name.c_str(), 0, KIND_CONSTANT), "") << name;
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> walk;
+  for (const symbol_entry* sym : symbols_by_name()) walk.emplace_back(symbol_name(*sym));
+  EXPECT_EQ(walk, names);
+}
+
 // Names entered in order need no moving, except among names that share
 // their first 8 bytes.
 TEST_F(Symtab, WalkOfNamesEnteredInOrder) {
