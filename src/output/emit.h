@@ -63,8 +63,20 @@ void put_bin_byte(uint16_t value);
 inline uint16_t lo_byte(uint16_t v) { return v & 0xFF; }
 inline uint16_t hi_byte(uint16_t v) { return (v >> 8) & 0xFF; }
 
-// Emits the low byte, then the high byte.
+// Emits the low byte, then the high byte. When both fit in the record and the
+// listing line, they are stored with one check; otherwise byte by byte, so
+// that a full record is written exactly where emit_byte would write it.
 inline void emit_word(uint16_t value) {
+  if (pass_number == 2 && obj_count + 2 < OBJ_RECORD_MAX && list_count + 2 <= LIST_BYTES_MAX) {
+    location_counter = static_cast<uint16_t>(location_counter + 2);
+    list_bytes[list_count] = lo_byte(value);
+    list_bytes[list_count + 1] = hi_byte(value);
+    list_count = static_cast<uint16_t>(list_count + 2);
+    obj_bytes[obj_count] = lo_byte(value);
+    obj_bytes[obj_count + 1] = hi_byte(value);
+    obj_count = static_cast<uint16_t>(obj_count + 2);
+    return;
+  }
   emit_byte(lo_byte(value));
   emit_byte(hi_byte(value));
 }
