@@ -159,7 +159,7 @@ void encode(const class_form& form, uint16_t opcode) {
     asm_error("illegal addressing mode.");
     return;
   }
-  encode_in_mode(absolute_opcode(opcode, form.abs_bits), absolute_counterpart(form.mode));
+  encode_absolute(absolute_opcode(opcode, form.abs_bits), absolute_counterpart(form.mode));
   add_stmt_cycles(form.abs_cycles);
 }
 
