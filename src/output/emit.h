@@ -14,8 +14,9 @@ constexpr int LIST_BYTES_MAX = 132; // bytes of one statement kept for the listi
 
 // Address of the next byte; wraps from 0xFFFF to 0.
 extern uint16_t location_counter;
-// Pending bytes of the current object record (pass 2), their count and address.
-extern uint16_t obj_bytes[OBJ_RECORD_MAX];
+// Pending bytes of the current object record (pass 2), their count and
+// address. Bytes, so that the binary image is written from them directly.
+extern uint8_t obj_bytes[OBJ_RECORD_MAX];
 extern uint16_t obj_count;
 extern uint16_t obj_address;
 // Bytes of the current statement for its listing line (pass 2) and their
@@ -47,7 +48,7 @@ inline void emit_byte(uint16_t value) {
   location_counter = static_cast<uint16_t>(location_counter + 1);
   if (pass_number != 2) return;
   if (list_count < LIST_BYTES_MAX) list_bytes[list_count++] = value;
-  obj_bytes[obj_count++] = value;
+  obj_bytes[obj_count++] = static_cast<uint8_t>(value);  // its low 8 bits
   if (obj_count >= OBJ_RECORD_MAX) flush_record();
 }
 
