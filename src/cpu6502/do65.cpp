@@ -93,8 +93,9 @@ constexpr uint16_t slot_of_mask(uint16_t mode_mask) {
 }
 
 // The look-up row of one class, at its slot: the form for each mode that
-// operand_mode can answer, found with no further search.
-struct class_row {
+// operand_mode can answer, found with no further search. 128 bytes, so that
+// a row's offset is its slot shifted.
+struct alignas(128) class_row {
   uint16_t mode_mask;  // a free slot's belongs to another slot, so no mask finds it
   const class_form* any_form;                    // the form of a class that never reads the operand text
   const class_form* form_by_mode[MODE_INDEXES];  // by mode_index; null: an illegal mode
@@ -125,6 +126,7 @@ constexpr class_table build_class_table() {
 }
 
 constexpr class_table class_rows = build_class_table();
+static_assert(sizeof(class_row) == 128, "a row's offset is its slot times 128");
 
 constexpr bool every_class_has_its_slot() {
   for (const insn_class& cls : classes)
@@ -159,7 +161,7 @@ void encode(const class_form& form, uint16_t opcode) {
     asm_error("illegal addressing mode.");
     return;
   }
-  encode_in_mode(absolute_opcode(opcode, form.abs_bits), absolute_counterpart(form.mode));
+  encode_absolute(absolute_opcode(opcode, form.abs_bits), absolute_counterpart(form.mode));
   add_stmt_cycles(form.abs_cycles);
 }
 

@@ -126,15 +126,6 @@ bool second_reading_changes_nothing(int32_t errors_before) {
   return !crf_file && error_count == errors_before && errors_before < INT32_MAX && !fwd_record_pending_here();
 }
 
-// With value_ready, scan_ptr is still where the zero-page attempt's reading ended.
-void encode_absolute(uint16_t opcode, uint16_t mode) {
-  emit_byte(opcode);
-  if (!value_ready) eval_expr();
-  emit_word(expr_value);
-  if (mode == MODE_ABSX) check_suffix<SUFFIX_X>();
-  if (mode == MODE_ABSY) check_suffix<SUFFIX_Y>();
-}
-
 void encode_immediate(uint16_t opcode) {
   set_scan_ptr(scan_ptr + 1);  // the "#"
   emit_byte(opcode);
@@ -174,6 +165,15 @@ void encode_indirect(uint16_t opcode, uint16_t mode) {
 }
 
 }  // namespace
+
+// With value_ready, scan_ptr is still where the zero-page attempt's reading ended.
+void encode_absolute(uint16_t opcode, uint16_t mode) {
+  emit_byte(opcode);
+  if (!value_ready) eval_expr();
+  emit_word(expr_value);
+  if (mode == MODE_ABSX) check_suffix<SUFFIX_X>();
+  if (mode == MODE_ABSY) check_suffix<SUFFIX_Y>();
+}
 
 bool encode_zero_page(uint16_t opcode, uint16_t mode) {
   const char* start = scan_ptr;

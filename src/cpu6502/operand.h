@@ -50,6 +50,10 @@ void encode_in_mode(uint16_t opcode, uint16_t mode);
 // nothing and returns false, leaving the operand for the absolute form.
 bool encode_zero_page(uint16_t opcode, uint16_t mode);
 
+// After a failed encode_zero_page: emits `opcode` in MODE_ABS, MODE_ABSX or
+// MODE_ABSY as encode_in_mode would, without its switch on the mode.
+void encode_absolute(uint16_t opcode, uint16_t mode);
+
 // The absolute counterpart of a zero-page mode.
 constexpr uint16_t absolute_counterpart(uint16_t mode) {
   return mode == MODE_ZP ? MODE_ABS : mode == MODE_ZPX ? MODE_ABSX : MODE_ABSY;

@@ -5,7 +5,7 @@
 namespace talpo {
 
 uint16_t location_counter = 0;
-uint16_t obj_bytes[OBJ_RECORD_MAX];
+uint8_t obj_bytes[OBJ_RECORD_MAX];
 uint16_t obj_count = 0;
 uint16_t obj_address = 0;
 uint16_t list_bytes[LIST_BYTES_MAX];
@@ -40,7 +40,7 @@ void write_s19_record(uint16_t n, uint16_t h, uint16_t l) {
   p = put_hex2(p, l);
   for (int i = 0; i < n; ++i) {
     p = put_hex2(p, obj_bytes[i]);
-    sum += obj_bytes[i] & 0xFF;
+    sum += obj_bytes[i];
   }
   p = put_hex2(p, ~sum);
   *p++ = '\n';
@@ -59,18 +59,14 @@ void write_hex_record(uint16_t n, uint16_t h, uint16_t l) {
   *p++ = '0';
   for (int i = 0; i < n; ++i) {
     p = put_hex2(p, obj_bytes[i]);
-    sum += obj_bytes[i] & 0xFF;
+    sum += obj_bytes[i];
   }
   p = put_hex2(p, 0u - sum);
   *p++ = '\n';
   std::fwrite(buf, 1, static_cast<size_t>(p - buf), hex_file);
 }
 
-void write_bin_record(uint16_t n) {
-  unsigned char buf[OBJ_RECORD_MAX];
-  for (int i = 0; i < n; ++i) buf[i] = static_cast<unsigned char>(obj_bytes[i] & 0xFF);
-  std::fwrite(buf, 1, n, bin_file);
-}
+void write_bin_record(uint16_t n) { std::fwrite(obj_bytes, 1, n, bin_file); }
 
 }  // namespace
 

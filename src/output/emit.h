@@ -14,8 +14,9 @@ constexpr int LIST_BYTES_MAX = 132; // bytes of one statement kept for the listi
 
 // Address of the next byte; wraps from 0xFFFF to 0.
 extern uint16_t location_counter;
-// Pending bytes of the current object record (pass 2), their count and address.
-extern uint16_t obj_bytes[OBJ_RECORD_MAX];
+// Pending bytes of the current object record (pass 2), their count and
+// address. Bytes, so that the binary image is written from them directly.
+extern uint8_t obj_bytes[OBJ_RECORD_MAX];
 extern uint16_t obj_count;
 extern uint16_t obj_address;
 // Bytes of the current statement for its listing line (pass 2) and their
@@ -41,13 +42,14 @@ void flush_record();
 
 // Emits the low 8 bits of `value` at location_counter and advances it; in
 // pass 1 it only advances. Pass 2 keeps the byte for the listing line and
-// the object record, and writes the record once it is full. Inline: every
-// byte of both passes comes here.
-inline void emit_byte(uint16_t value) {
+// the object record, and writes the record once it is full. Always inline:
+// every byte of both passes comes here, and gcc would otherwise call out for
+// the pass-2 part.
+[[gnu::always_inline]] inline void emit_byte(uint16_t value) {
   location_counter = static_cast<uint16_t>(location_counter + 1);
   if (pass_number != 2) return;
   if (list_count < LIST_BYTES_MAX) list_bytes[list_count++] = value;
-  obj_bytes[obj_count++] = value;
+  obj_bytes[obj_count++] = static_cast<uint8_t>(value);  // its low 8 bits
   if (obj_count >= OBJ_RECORD_MAX) flush_record();
 }
 
@@ -63,8 +65,20 @@ void put_bin_byte(uint16_t value);
 inline uint16_t lo_byte(uint16_t v) { return v & 0xFF; }
 inline uint16_t hi_byte(uint16_t v) { return (v >> 8) & 0xFF; }
 
-// Emits the low byte, then the high byte.
+// Emits the low byte, then the high byte. When both fit in the record and the
+// listing line, they are stored with one check; otherwise byte by byte, so
+// that a full record is written exactly where emit_byte would write it.
 inline void emit_word(uint16_t value) {
+  if (pass_number == 2 && obj_count + 2 < OBJ_RECORD_MAX && list_count + 2 <= LIST_BYTES_MAX) {
+    location_counter = static_cast<uint16_t>(location_counter + 2);
+    list_bytes[list_count] = lo_byte(value);
+    list_bytes[list_count + 1] = hi_byte(value);
+    list_count = static_cast<uint16_t>(list_count + 2);
+    obj_bytes[obj_count] = lo_byte(value);
+    obj_bytes[obj_count + 1] = hi_byte(value);
+    obj_count = static_cast<uint16_t>(obj_count + 2);
+    return;
+  }
   emit_byte(lo_byte(value));
   emit_byte(hi_byte(value));
 }
