@@ -21,4 +21,15 @@ int open_temp_fd(const char* name);
 // Returns 0, or the errno of the failed flush or cut.
 int cut_after_position(FILE* fp);
 
+// fwrite of `n` bytes, without the stream's lock where the C library offers
+// that: the assembler runs on one thread, and for a short record the lock
+// costs as much as the copy.
+inline size_t write_bytes(const void* bytes, size_t n, FILE* fp) {
+#ifdef __GLIBC__
+  return fwrite_unlocked(bytes, 1, n, fp);
+#else
+  return std::fwrite(bytes, 1, n, fp);
+#endif
+}
+
 }  // namespace talpo

@@ -1,5 +1,6 @@
 #include "output/emit.h"
 
+#include "base/files.h"
 #include "base/state.h"
 
 namespace talpo {
@@ -44,7 +45,7 @@ void write_s19_record(uint16_t n, uint16_t h, uint16_t l) {
   }
   p = put_hex2(p, ~sum);
   *p++ = '\n';
-  std::fwrite(buf, 1, static_cast<size_t>(p - buf), s19_file);
+  write_bytes(buf, static_cast<size_t>(p - buf), s19_file);
 }
 
 void write_hex_record(uint16_t n, uint16_t h, uint16_t l) {
@@ -63,10 +64,10 @@ void write_hex_record(uint16_t n, uint16_t h, uint16_t l) {
   }
   p = put_hex2(p, 0u - sum);
   *p++ = '\n';
-  std::fwrite(buf, 1, static_cast<size_t>(p - buf), hex_file);
+  write_bytes(buf, static_cast<size_t>(p - buf), hex_file);
 }
 
-void write_bin_record(uint16_t n) { std::fwrite(obj_bytes, 1, n, bin_file); }
+void write_bin_record(uint16_t n) { write_bytes(obj_bytes, n, bin_file); }
 
 }  // namespace
 

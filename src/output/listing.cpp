@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/files.h"
 #include "base/state.h"
 #include "base/text.h"
 #include "output/emit.h"
@@ -117,16 +118,8 @@ char* put_decimal(char* p, int value, int width, char pad) {
   return p + 5;
 }
 
-// Writes `n` bytes to lst_file. The assembler runs on one thread: where the
-// C library offers it, the write skips the stream's lock, which costs as
-// much as the copy of a short line.
-void write_listing(const char* bytes, size_t n) {
-#ifdef __GLIBC__
-  fwrite_unlocked(bytes, 1, n, lst_file);
-#else
-  std::fwrite(bytes, 1, n, lst_file);
-#endif
-}
+// Writes `n` bytes to lst_file.
+void write_listing(const char* bytes, size_t n) { write_bytes(bytes, n, lst_file); }
 
 }  // namespace
 
