@@ -30,44 +30,52 @@ namespace {
 // definition met on the way, so the walk itself only follows characters.
 // Most nodes have one child (the rest of a name), which the node holds
 // itself; a node with more gets a table of them by character.
+// The walk reads only the steps, eight bytes a node; the answers and the
+// tables are in arrays of their own, by node.
 constexpr uint32_t NO_DEFN = UINT32_MAX;  // above every index, so the least is kept
-constexpr int16_t NO_CHILD = -1;          // equal to no character
-struct name_node {
-  uint32_t best = NO_DEFN;  // the first definition whose name is this node's or a leading part of it
-  int32_t only = -1;        // the first child, whose character is only_c
-  int16_t only_c = NO_CHILD;  // 0 to 255; NO_CHILD while the node has no child
-  int32_t table = -1;       // once it has two children or more: all of them in child_tables
+constexpr int32_t NO_CHILD = -1;          // equal to no character
+struct name_step {
+  int32_t only = -1;          // the first child, whose character is only_c
+  int32_t only_c = NO_CHILD;  // 0 to 255; NO_CHILD while the node has no child
 };
-std::vector<name_node> name_trie;
+std::vector<name_step> name_trie;
+std::vector<uint32_t> node_best;   // the first definition whose name is the node's or a leading part of it
+std::vector<int32_t> node_table;   // once a node has two children or more: all of them in child_tables
 using child_table = std::array<int32_t, 256>;
 std::vector<child_table> child_tables;
 
 // The child of `node` for the byte `c`, or -1.
 int32_t child_of(int32_t node, unsigned char c) {
-  const name_node& n = name_trie[static_cast<size_t>(node)];
-  if (n.only_c == c) return n.only;
-  return n.table >= 0 ? child_tables[static_cast<size_t>(n.table)][c] : -1;
+  const size_t k = static_cast<size_t>(node);
+  if (name_trie[k].only_c == c) return name_trie[k].only;
+  return node_table[k] >= 0 ? child_tables[static_cast<size_t>(node_table[k])][c] : -1;
+}
+
+// A new node, with the answer `best` and no child.
+int32_t add_node(uint32_t best) {
+  name_trie.emplace_back();
+  node_best.push_back(best);
+  node_table.push_back(-1);
+  return static_cast<int32_t>(name_trie.size() - 1);
 }
 
 // A new node spelling `c`, entered as a child of `parent`. It starts with
 // the answer of its parent: no definition has its name yet.
 int32_t add_child(int32_t parent, unsigned char c) {
-  const int32_t k = static_cast<int32_t>(name_trie.size());
-  name_node fresh;
-  fresh.best = name_trie[static_cast<size_t>(parent)].best;
-  name_trie.push_back(fresh);
-  name_node& p = name_trie[static_cast<size_t>(parent)];
-  if (p.only_c == NO_CHILD) {
-    p.only_c = c;
-    p.only = k;
+  const size_t p = static_cast<size_t>(parent);
+  const int32_t k = add_node(node_best[p]);
+  name_step& step = name_trie[p];
+  if (step.only_c == NO_CHILD) {
+    step.only_c = c;
+    step.only = k;
     return k;
   }
-  if (p.table < 0) {
-    p.table = static_cast<int32_t>(child_tables.size());
+  if (node_table[p] < 0) {
+    node_table[p] = static_cast<int32_t>(child_tables.size());
     child_tables.emplace_back().fill(-1);
-    child_tables.back()[static_cast<unsigned char>(p.only_c)] = p.only;
+    child_tables.back()[static_cast<unsigned char>(step.only_c)] = step.only;
   }
-  child_tables[static_cast<size_t>(p.table)][c] = k;
+  child_tables[static_cast<size_t>(node_table[p])][c] = k;
   return k;
 }
 
@@ -78,22 +86,22 @@ int32_t add_child(int32_t parent, unsigned char c) {
 void set_best_below(int32_t node, uint32_t index) {
   std::vector<int32_t> todo{node};
   while (!todo.empty()) {
-    name_node& n = name_trie[static_cast<size_t>(todo.back())];
+    const size_t k = static_cast<size_t>(todo.back());
     todo.pop_back();
-    if (n.best != NO_DEFN) continue;
-    n.best = index;
-    if (n.table >= 0) {
-      for (const int32_t k : child_tables[static_cast<size_t>(n.table)])
-        if (k >= 0) todo.push_back(k);
-    } else if (n.only >= 0) {
-      todo.push_back(n.only);
+    if (node_best[k] != NO_DEFN) continue;
+    node_best[k] = index;
+    if (node_table[k] >= 0) {
+      for (const int32_t child : child_tables[static_cast<size_t>(node_table[k])])
+        if (child >= 0) todo.push_back(child);
+    } else if (name_trie[k].only >= 0) {
+      todo.push_back(name_trie[k].only);
     }
   }
 }
 
 // Enters definition `index` under its name, unless an earlier one has it.
 void index_name(int32_t index) {
-  if (name_trie.empty()) name_trie.emplace_back();
+  if (name_trie.empty()) add_node(NO_DEFN);
   int32_t node = 0;
   for (const char ch : defntab[static_cast<size_t>(index)].name) {
     const unsigned char c = static_cast<unsigned char>(ch);
@@ -380,22 +388,23 @@ defn* find_defn(const char* p, const char*& walked) {
   // Names hold only name characters, never a NUL: the walk ends by itself.
   // Operator[] of the vectors is left out: its checks would cost as much as
   // the walk; every index followed was entered by add_child.
-  const name_node* const nodes = name_trie.data();
-  const name_node* n = nodes;
+  const name_step* const steps = name_trie.data();
+  size_t k = 0;
   for (;; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    int32_t next;
-    if (n->only_c == c) {
-      next = n->only;
-    } else {
-      if (n->table < 0) break;
-      next = child_tables.data()[n->table][c];
-      if (next < 0) break;
+    const int32_t c = static_cast<unsigned char>(*p);
+    if (steps[k].only_c == c) {
+      k = static_cast<size_t>(steps[k].only);
+      continue;
     }
-    n = nodes + next;
+    const int32_t table = node_table.data()[k];
+    if (table < 0) break;
+    const int32_t next = child_tables.data()[table][c];
+    if (next < 0) break;
+    k = static_cast<size_t>(next);
   }
   walked = p;
-  return n->best == NO_DEFN ? nullptr : &defntab[n->best];
+  const uint32_t best = node_best.data()[k];
+  return best == NO_DEFN ? nullptr : &defntab[best];
 }
 
 void parse_list(name_slots& slots, const char* p) {
@@ -488,6 +497,8 @@ bool extend_body_form(const defn& d, body_form& form) {
 
 void defn_reset() {
   name_trie.clear();
+  node_best.clear();
+  node_table.clear();
   child_tables.clear();
   defntab.clear();
   ndefn = 0;
