@@ -26,20 +26,21 @@ namespace {
 // The names of the completed definitions as a trie, so that an invocation's
 // word is looked up in one walk along its characters: every leading part of
 // the word that is a name is met on the way. Entry 0 is the root (the empty
-// name). Each node keeps the answer for a walk that stops there, the least
-// definition met on the way, so the walk itself only follows characters.
+// name). Each node keeps the answer for a walk that stops there, the
+// earliest definition met on the way, so the walk only follows characters.
 // Most nodes have one child (the rest of a name), which the node holds
 // itself; a node with more gets a table of them by character.
 // The walk reads only the steps, eight bytes a node; the answers and the
 // tables are in arrays of their own, by node.
-constexpr uint32_t NO_DEFN = UINT32_MAX;  // above every index, so the least is kept
 constexpr int32_t NO_CHILD = -1;          // equal to no character
 struct name_step {
   int32_t only = -1;          // the first child, whose character is only_c
   int32_t only_c = NO_CHILD;  // 0 to 255; NO_CHILD while the node has no child
 };
 std::vector<name_step> name_trie;
-std::vector<uint32_t> node_best;   // the first definition whose name is the node's or a leading part of it
+// The first definition whose name is the node's or a leading part of it, or
+// null; records of definitions never move.
+std::vector<defn*> node_best;
 std::vector<int32_t> node_table;   // once a node has two children or more: all of them in child_tables
 using child_table = std::array<int32_t, 256>;
 std::vector<child_table> child_tables;
@@ -52,7 +53,7 @@ int32_t child_of(int32_t node, unsigned char c) {
 }
 
 // A new node, with the answer `best` and no child.
-int32_t add_node(uint32_t best) {
+int32_t add_node(defn* best) {
   name_trie.emplace_back();
   node_best.push_back(best);
   node_table.push_back(-1);
@@ -80,16 +81,16 @@ int32_t add_child(int32_t parent, unsigned char c) {
 }
 
 // Gives `node`, and every node below it that has no answer yet, the answer
-// `index`. Those nodes hang together below `node`, since an answer only ever
-// gets less down a walk; each node gets its first answer once, so all the
-// calls of a run cost as many steps as there are nodes.
-void set_best_below(int32_t node, uint32_t index) {
+// `d`. Those nodes hang together below `node`, since a node without an answer
+// has none above it either; each node gets its first answer once, so all
+// the calls of a run cost as many steps as there are nodes.
+void set_best_below(int32_t node, defn* d) {
   std::vector<int32_t> todo{node};
   while (!todo.empty()) {
     const size_t k = static_cast<size_t>(todo.back());
     todo.pop_back();
-    if (node_best[k] != NO_DEFN) continue;
-    node_best[k] = index;
+    if (node_best[k]) continue;
+    node_best[k] = d;
     if (node_table[k] >= 0) {
       for (const int32_t child : child_tables[static_cast<size_t>(node_table[k])])
         if (child >= 0) todo.push_back(child);
@@ -101,7 +102,7 @@ void set_best_below(int32_t node, uint32_t index) {
 
 // Enters definition `index` under its name, unless an earlier one has it.
 void index_name(int32_t index) {
-  if (name_trie.empty()) add_node(NO_DEFN);
+  if (name_trie.empty()) add_node(nullptr);
   int32_t node = 0;
   for (const char ch : defntab[static_cast<size_t>(index)].name) {
     const unsigned char c = static_cast<unsigned char>(ch);
@@ -110,7 +111,7 @@ void index_name(int32_t index) {
     node = next;
   }
   // A node that has an answer keeps it: that definition came first.
-  set_best_below(node, static_cast<uint32_t>(index));
+  set_best_below(node, &defntab[static_cast<size_t>(index)]);
 }
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -403,8 +404,7 @@ defn* find_defn(const char* p, const char*& walked) {
     k = static_cast<size_t>(next);
   }
   walked = p;
-  const uint32_t best = node_best.data()[k];
-  return best == NO_DEFN ? nullptr : &defntab[best];
+  return node_best.data()[k];
 }
 
 void parse_list(name_slots& slots, const char* p) {
