@@ -9,6 +9,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace talpo {
 
 struct text_cursor {
@@ -54,11 +58,17 @@ typedef char bytes16 __attribute__((vector_size(16)));
 typedef uint64_t halves __attribute__((vector_size(16)));
 
 // The index of the first byte that is 0xFF in `mask` (a comparison of 16
-// bytes), or 16.
+// bytes), or 16. With SSE2 the bytes' top bits are gathered into one word,
+// whose bit 16 stands for "none": no test and no branch.
 inline int first_set(halves mask) {
+#if defined(__SSE2__)
+  const auto bits = static_cast<uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(mask)));
+  return std::countr_zero(bits | 0x10000u);
+#else
   if (mask[0]) return std::countr_zero(mask[0]) >> 3;
   if (mask[1]) return 8 + (std::countr_zero(mask[1]) >> 3);
   return 16;
+#endif
 }
 
 // The index of the first byte of `v` equal to `c`, or 16.

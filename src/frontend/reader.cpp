@@ -54,6 +54,12 @@ void reader_set_source(std::string_view bytes) {
 // of which ends the file. Such a piece is read straight into the caller's
 // buffer; any other leaves that buffer untouched.
 static bool source_line_ahead() {
+  // Inside the plain stretch the cursor tracks, the next byte is there and
+  // is neither a carriage return nor 0x1A: only its value is left to test.
+  if (src_file.plain_left != 0) [[likely]] {
+    const unsigned char first = static_cast<unsigned char>(*src_file.cur);
+    return first != 0 && first != 0xFF;
+  }
   if (src_file.ended) return false;
   const char* p = src_file.cur;
   while (p < src_file.end && *p == '\r') ++p;

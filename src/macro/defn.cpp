@@ -26,74 +26,92 @@ namespace {
 // The names of the completed definitions as a trie, so that an invocation's
 // word is looked up in one walk along its characters: every leading part of
 // the word that is a name is met on the way. Entry 0 is the root (the empty
-// name). The root and the nodes of the first characters find a child in a
-// table by character, since many names can share them; deeper nodes chain
-// their children, the newest first. Every node of a first character has a
-// table, so that a lookup takes its first two steps without a test.
-constexpr uint32_t NO_DEFN = UINT32_MAX;  // above every index, so a walk keeps the least
-struct name_node {
-  char c = 0;               // the last character of the name this node spells
-  uint32_t first_defn = NO_DEFN;  // the first definition of that name, or NO_DEFN
-  int32_t child = -1;       // the first child, or -1 (chained children)
-  int32_t sibling = -1;     // the next child of the same parent, or -1
-  int32_t table = -1;       // the node's child table in child_tables, or -1
+// name). Each node keeps the answer for a walk that stops there, the
+// earliest definition met on the way, so the walk only follows characters.
+// Most nodes have one child (the rest of a name), which the node holds
+// itself; a node with more gets a table of them by character.
+// The walk reads only the steps, eight bytes a node; the answers and the
+// tables are in arrays of their own, by node.
+constexpr int32_t NO_CHILD = -1;          // equal to no character
+struct name_step {
+  int32_t only = -1;          // the first child, whose character is only_c
+  int32_t only_c = NO_CHILD;  // 0 to 255; NO_CHILD while the node has no child
 };
-std::vector<name_node> name_trie;
+std::vector<name_step> name_trie;
+// The first definition whose name is the node's or a leading part of it, or
+// null; records of definitions never move.
+std::vector<defn*> node_best;
+std::vector<int32_t> node_table;   // once a node has two children or more: all of them in child_tables
 using child_table = std::array<int32_t, 256>;
 std::vector<child_table> child_tables;
-constexpr int TABLED_DEPTH = 2;  // nodes above this depth have a child table
 
-// The child of `n`, a node without a table, for character `c`, or -1.
-int32_t chained_child(const name_node& n, char c) {
-  int32_t k = n.child;
-  while (k >= 0 && name_trie[static_cast<size_t>(k)].c != c) k = name_trie[static_cast<size_t>(k)].sibling;
-  return k;
+// The child of `node` for the byte `c`, or -1.
+int32_t child_of(int32_t node, unsigned char c) {
+  const size_t k = static_cast<size_t>(node);
+  if (name_trie[k].only_c == c) return name_trie[k].only;
+  return node_table[k] >= 0 ? child_tables[static_cast<size_t>(node_table[k])][c] : -1;
 }
 
-// The child of `node` for character `c`, or -1.
-int32_t child_of(int32_t node, char c) {
-  const name_node& n = name_trie[static_cast<size_t>(node)];
-  if (n.table >= 0) return child_tables[static_cast<size_t>(n.table)][static_cast<unsigned char>(c)];
-  return chained_child(n, c);
+// A new node, with the answer `best` and no child.
+int32_t add_node(defn* best) {
+  name_trie.emplace_back();
+  node_best.push_back(best);
+  node_table.push_back(-1);
+  return static_cast<int32_t>(name_trie.size() - 1);
 }
 
-// A new node spelling `c` at `depth`, entered as a child of `parent`.
-int32_t add_child(int32_t parent, char c, int depth) {
-  const int32_t k = static_cast<int32_t>(name_trie.size());
-  name_node fresh;
-  fresh.c = c;
-  if (depth < TABLED_DEPTH) {
-    fresh.table = static_cast<int32_t>(child_tables.size());
+// A new node spelling `c`, entered as a child of `parent`. It starts with
+// the answer of its parent: no definition has its name yet.
+int32_t add_child(int32_t parent, unsigned char c) {
+  const size_t p = static_cast<size_t>(parent);
+  const int32_t k = add_node(node_best[p]);
+  name_step& step = name_trie[p];
+  if (step.only_c == NO_CHILD) {
+    step.only_c = c;
+    step.only = k;
+    return k;
+  }
+  if (node_table[p] < 0) {
+    node_table[p] = static_cast<int32_t>(child_tables.size());
     child_tables.emplace_back().fill(-1);
+    child_tables.back()[static_cast<unsigned char>(step.only_c)] = step.only;
   }
-  name_node& p = name_trie[static_cast<size_t>(parent)];
-  if (p.table >= 0) {
-    child_tables[static_cast<size_t>(p.table)][static_cast<unsigned char>(c)] = k;
-  } else {
-    fresh.sibling = p.child;
-    p.child = k;
-  }
-  name_trie.push_back(fresh);
+  child_tables[static_cast<size_t>(node_table[p])][c] = k;
   return k;
+}
+
+// Gives `node`, and every node below it that has no answer yet, the answer
+// `d`. Those nodes hang together below `node`, since a node without an answer
+// has none above it either; each node gets its first answer once, so all
+// the calls of a run cost as many steps as there are nodes.
+void set_best_below(int32_t node, defn* d) {
+  std::vector<int32_t> todo{node};
+  while (!todo.empty()) {
+    const size_t k = static_cast<size_t>(todo.back());
+    todo.pop_back();
+    if (node_best[k]) continue;
+    node_best[k] = d;
+    if (node_table[k] >= 0) {
+      for (const int32_t child : child_tables[static_cast<size_t>(node_table[k])])
+        if (child >= 0) todo.push_back(child);
+    } else if (name_trie[k].only >= 0) {
+      todo.push_back(name_trie[k].only);
+    }
+  }
 }
 
 // Enters definition `index` under its name, unless an earlier one has it.
 void index_name(int32_t index) {
-  if (name_trie.empty()) {
-    name_trie.emplace_back();
-    name_trie[0].table = 0;
-    child_tables.emplace_back().fill(-1);
-  }
+  if (name_trie.empty()) add_node(nullptr);
   int32_t node = 0;
-  int depth = 0;
-  for (const char c : defntab[static_cast<size_t>(index)].name) {
+  for (const char ch : defntab[static_cast<size_t>(index)].name) {
+    const unsigned char c = static_cast<unsigned char>(ch);
     int32_t next = child_of(node, c);
-    if (next < 0) next = add_child(node, c, depth + 1);
+    if (next < 0) next = add_child(node, c);
     node = next;
-    ++depth;
   }
-  name_node& n = name_trie[static_cast<size_t>(node)];
-  if (n.first_defn == NO_DEFN) n.first_defn = static_cast<uint32_t>(index);
+  // A node that has an answer keeps it: that definition came first.
+  set_best_below(node, &defntab[static_cast<size_t>(index)]);
 }
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -144,15 +162,19 @@ void record_line(const char* line) {
     write_body(line);
 }
 
-// The bytes that end an unquoted list item: the NUL, white space (space, tab,
-// newline, carriage return, vertical tab, form feed) and the comma.
-constexpr std::array<bool, 256> item_ends = [] {
-  std::array<bool, 256> t{};
-  for (const unsigned char c : {'\0', ' ', '\t', '\n', '\r', '\v', '\f', ','}) t[c] = true;
+// The classes of the bytes of a list item: those that end an unquoted item
+// (the NUL, white space: space, tab, newline, carriage return, vertical tab,
+// form feed, and the comma), and the "M" (see arg_slots::holds_m).
+constexpr uint8_t ENDS_ITEM = 1;
+constexpr uint8_t CAPITAL_M = 2;
+constexpr std::array<uint8_t, 256> item_bytes = [] {
+  std::array<uint8_t, 256> t{};
+  for (const unsigned char c : {'\0', ' ', '\t', '\n', '\r', '\v', '\f', ','}) t[c] = ENDS_ITEM;
+  t['M'] = CAPITAL_M;
   return t;
 }();
 
-bool ends_item(char c) { return item_ends[static_cast<unsigned char>(c)]; }
+uint8_t item_byte(char c) { return item_bytes[static_cast<unsigned char>(c)]; }
 
 // Where each item of a list is, counted from the list's first character.
 using item_places = std::array<uint32_t, MACRO_SLOTS>;
@@ -162,39 +184,45 @@ struct list_span {
   const char* begin = nullptr;  // the list's first character
   size_t size = 0;              // where the list ends: every item lies before
   unsigned given = 0;           // bit i set: item i is not empty
+  bool holds_m = false;         // an item holds an "M"
 };
 
 // Splits the comma list at `p` into the places `off` and lengths `len` of
 // its items (0 for an empty slot): items in ' or " quotes may hold blanks
 // and commas; an unquoted item keeps 14 characters and a longer one ends the
 // list; a blank after a comma ends it too. The caller's arrays are filled in
-// place, since an invocation's arguments are kept in them.
-list_span split_list(const char* p, item_places& off, item_places& len) {
+// place, since an invocation's arguments are kept in them. Each item byte is
+// looked at once, for its end and for an "M" alike.
+[[gnu::always_inline]] inline list_span split_list(const char* p, item_places& off, item_places& len) {
   off.fill(0);
   len.fill(0);
   p = skip_blanks(p);
   const char* const begin = p;
   unsigned given = 0;
+  unsigned seen = 0;  // the classes of the item bytes met
   for (int i = 0; i < MACRO_SLOTS; ++i) {
     const char c = *p;
-    const char* start;
+    const char* start = p;
+    const char* stop;
     if (c == '\'' || c == '"') {
       start = ++p;
-      while (*p && *p != c) ++p;
-      off[i] = static_cast<uint32_t>(start - begin);
-      len[i] = static_cast<uint32_t>(p - start);
+      while (*p && *p != c) seen |= item_byte(*p++);
+      stop = p;
       if (*p) ++p;  // the closing quote
     } else {
-      if (c != ',' && ends_item(c)) break;  // the end of the text or white space
       // A run longer than 14 characters is cut, and what follows the cut is
       // no comma, so the list ends there.
-      start = p;
-      const char* cut = p + MACRO_ITEM_CHARS;
-      while (!ends_item(*p) && p < cut) ++p;
-      off[i] = static_cast<uint32_t>(start - begin);
-      len[i] = static_cast<uint32_t>(p - start);
+      for (const char* cut = p + MACRO_ITEM_CHARS; p < cut; ++p) {
+        const uint8_t k = item_byte(*p);
+        if (k & ENDS_ITEM) break;
+        seen |= k;
+      }
+      if (p == start && c != ',') break;  // the end of the text or white space
+      stop = p;
     }
-    if (len[i] != 0) given |= 1u << i;
+    off[i] = static_cast<uint32_t>(start - begin);
+    len[i] = static_cast<uint32_t>(stop - start);
+    if (stop != start) given |= 1u << i;
     if (*p != ',') break;
     ++p;
   }
@@ -202,6 +230,7 @@ list_span split_list(const char* p, item_places& off, item_places& len) {
   span.begin = begin;
   span.size = static_cast<size_t>(p - begin);
   span.given = given;
+  span.holds_m = (seen & CAPITAL_M) != 0;
   return span;
 }
 
@@ -357,20 +386,25 @@ defn* find_defn(const char* p) {
 defn* find_defn(const char* p, const char*& walked) {
   walked = p;
   if (name_trie.empty()) return nullptr;
-  // Names hold only name characters, never a NUL: the walk ends by itself,
-  // and p[1] is read only behind a character that is no NUL.
-  const int32_t first = child_tables[0][static_cast<unsigned char>(p[0])];
-  if (first < 0) return nullptr;
-  const name_node& n = name_trie[static_cast<size_t>(first)];
-  uint32_t best = n.first_defn;
-  ++p;
-  for (int32_t node = child_tables[static_cast<size_t>(n.table)][static_cast<unsigned char>(*p)]; node >= 0;) {
-    const name_node& m = name_trie[static_cast<size_t>(node)];
-    best = std::min(best, m.first_defn);
-    node = chained_child(m, *++p);
+  // Names hold only name characters, never a NUL: the walk ends by itself.
+  // Operator[] of the vectors is left out: its checks would cost as much as
+  // the walk; every index followed was entered by add_child.
+  const name_step* const steps = name_trie.data();
+  size_t k = 0;
+  for (;; ++p) {
+    const int32_t c = static_cast<unsigned char>(*p);
+    if (steps[k].only_c == c) {
+      k = static_cast<size_t>(steps[k].only);
+      continue;
+    }
+    const int32_t table = node_table.data()[k];
+    if (table < 0) break;
+    const int32_t next = child_tables.data()[table][c];
+    if (next < 0) break;
+    k = static_cast<size_t>(next);
   }
   walked = p;
-  return best == NO_DEFN ? nullptr : &defntab[best];
+  return node_best.data()[k];
 }
 
 void parse_list(name_slots& slots, const char* p) {
@@ -389,11 +423,12 @@ void parse_list(arg_slots& slots, const char* p) {
       slots.len[i] = std::min<uint32_t>(slots.len[i], arg_slots::TEXT_CHARS - slots.off[i]);
       if (slots.len[i] == 0) span.given &= ~(1u << i);
     }
+    span.holds_m = std::memchr(span.begin, 'M', span.size) != nullptr;  // in what is kept
   }
   std::memcpy(slots.text, span.begin, span.size);
   std::memset(slots.text + span.size, 0, COPY_PADDING);
   slots.given = static_cast<uint8_t>(span.given);
-  slots.holds_m = std::memchr(slots.text, 'M', span.size) != nullptr;
+  slots.holds_m = span.holds_m;  // found by the split, with no search of its own
 }
 
 void lay_out_line(const char* line, const name_slots& parm, const name_slots& local,
@@ -462,6 +497,8 @@ bool extend_body_form(const defn& d, body_form& form) {
 
 void defn_reset() {
   name_trie.clear();
+  node_best.clear();
+  node_table.clear();
   child_tables.clear();
   defntab.clear();
   ndefn = 0;

@@ -145,7 +145,18 @@ body_form line_form;
 
 }  // namespace
 
-int init_actvfunc(defn* defnptr) {
+namespace {
+
+// Makes `r` a fresh activation of `defnptr`.
+void begin_activation(actv& r, const defn* defnptr) {
+  r.def = defnptr;
+  r.body = nullptr;  // picked by take_arguments, once the arguments are known
+  r.next_line = 0;
+  r.labels_made = 0;  // every label of the last activation here is stale
+}
+
+// The first activation of a level: the records are allocated and checked.
+int init_new_level(defn* defnptr) {
   if (activmtx_pending) {
     if (init_activmtx() != 0) {
       sys_error("can't init_activmtx().\n");
@@ -165,6 +176,18 @@ int init_actvfunc(defn* defnptr) {
     --actvdepth;
     return 1;
   }
+  return 0;
+}
+
+}  // namespace
+
+// A level reached before keeps its record for the rest of the run, and the
+// base record was allocated before it: nothing is left to allocate or check.
+int init_actvfunc(defn* defnptr) {
+  if (actvdepth >= actvcount) [[unlikely]]
+    return init_new_level(defnptr);
+  ++actvdepth;
+  begin_activation(*actvmtx[static_cast<size_t>(actvdepth)], defnptr);
   return 0;
 }
 
@@ -188,10 +211,7 @@ actv* activat(const defn* defnptr) {
     sys_error("--activat():  pointer has disappeared!");
     return nullptr;
   }
-  r->def = defnptr;
-  r->body = nullptr;  // picked by take_arguments, once the arguments are known
-  r->next_line = 0;
-  r->labels_made = 0;  // every label of the last activation here is stale
+  begin_activation(*r, defnptr);
   return r;
 }
 

@@ -40,6 +40,10 @@ void expect_same_arguments(const char* text, const std::vector<std::string>& ite
     if (!want.empty()) given |= 1u << i;
   }
   EXPECT_EQ(a.given, given);
+  // An "M" counts only inside the items kept, not in what ends the list.
+  bool m = false;
+  for (const std::string& item : items) m = m || item.find('M') != std::string::npos;
+  EXPECT_EQ(a.holds_m, m);
 }
 
 TEST_F(Macro, ParseListFillsSlotsInOrder) {
@@ -75,6 +79,13 @@ TEST_F(Macro, ParseListFillsSlotsInOrder) {
       // Any white space ends an item: here a carriage return and a form feed.
       {"A\r,B\n", {"A"}},
       {"A,\fB\n", {"A"}},
+      // Where an "M" is in the list or only behind it.
+      {"$9B,M\n", {"$9B", "M"}},
+      {"'a M,b'\n", {"a M,b"}},
+      {"A M\n", {"A"}},
+      {"A,'M\n", {"A", "M\n"}},
+      {"ABCDEFGHIJKLNOM\n", {"ABCDEFGHIJKLNO"}},
+      {"1,2,3,4,5,6,7,M\n", {"1", "2", "3", "4", "5", "6", "7"}},
   };
   for (const list_case& c : cases) {
     SCOPED_TRACE(testing::Message() << "list \"" << c.text << "\"");
@@ -207,6 +218,34 @@ TEST_F(Macro, FindDefnTakesTheFirstDefinitionThatBeginsTheWord) {
     EXPECT_EQ(find_defn(c.text, walked), found);
     ASSERT_NE(walked, nullptr);
     EXPECT_GE(walked, c.text);
+    EXPECT_EQ(skip_word(walked), skip_word(c.text));
+  }
+}
+
+// Names that branch deep inside, and a shorter name defined after longer
+// ones that it begins: a walk that stops inside the longer names or behind
+// them must give the first definition met along the word.
+TEST_F(Macro, FindDefnKeepsTheFirstDefinitionAlongTheWord) {
+  define("abcd MACRO\n");  // 0
+  define("abcx MACRO\n");  // 1: a second child, deep in the name
+  define("ab MACRO\n");    // 2: begins both, defined after them
+  define("abcy MACRO\n");  // 3: a third child, after the prefix
+  define("ab MACRO\n");    // 4: the same name again is never found
+  define("q MACRO\n");     // 5: a second first character
+  ASSERT_EQ(ndefn, 6);
+  struct find_case {
+    const char* text;
+    int entry;  // -1: none
+  };
+  const find_case cases[] = {
+      {"abcd\n", 0}, {"abcde\n", 0}, {"abcx 1\n", 1}, {"abcy\n", 2}, {"abcyz\n", 2},
+      {"abc\n", 2},  {"ab\n", 2},    {"abz\n", 2},    {"a\n", -1},   {"qabcd\n", 5},
+      {"b\n", -1},   {"\n", -1},     {"", -1},
+  };
+  for (const find_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "text \"" << c.text << "\"");
+    const char* walked = nullptr;
+    EXPECT_EQ(find_defn(c.text, walked), c.entry < 0 ? nullptr : &defntab[static_cast<size_t>(c.entry)]);
     EXPECT_EQ(skip_word(walked), skip_word(c.text));
   }
 }
