@@ -38,27 +38,49 @@ bool is_letter(char c, char lower) { return (static_cast<unsigned char>(c) | 0x2
 
 }  // namespace
 
-uint16_t operand_mode() {
-  const char* text = operand_field;
-  if (text[0] == '#') return MODE_IMM;
-  const bool starts_with_a = text[0] == 'A' || text[0] == 'a';
-  if (starts_with_a && (text[1] == '\0' || text[1] == ' ' || text[1] == '\t')) return MODE_ACC;
+namespace {
 
-  // A ",X" anywhere before the first blank wins over a ",Y": the first one
-  // ends the scan.
-  bool has_x = false, has_y = false;
-  for (const char* p = text + (starts_with_a ? 1 : 0);; ++p) {
+// The mode of an operand that does not begin with "(", from `p` on: a ",X"
+// anywhere before the first blank wins over a ",Y" (the first one ends the
+// scan). Nothing before `p` may be a comma.
+[[gnu::always_inline]] inline uint16_t mode_scanned_from(const char* p) {
+  bool has_y = false;
+  for (;; ++p) {
     const scan_class c = scan_classes.at[static_cast<unsigned char>(*p)];
     if (c == SCAN_OTHER) continue;
     if (c == SCAN_END) break;
-    if (is_letter(p[1], 'x')) {
-      has_x = true;
-      break;
-    }
+    if (is_letter(p[1], 'x')) return MODE_ZPX;
     has_y |= is_letter(p[1], 'y');
   }
-  if (text[0] == '(') return has_x ? MODE_INDX : has_y ? MODE_INDY : MODE_IND;
-  return has_x ? MODE_ZPX : has_y ? MODE_ZPY : MODE_ZP;
+  return has_y ? MODE_ZPY : MODE_ZP;
+}
+
+// operand_mode of `text`, inlined into both of its callers.
+[[gnu::always_inline]] inline uint16_t mode_of(const char* text) {
+  if (text[0] == '#') return MODE_IMM;
+  const bool starts_with_a = text[0] == 'A' || text[0] == 'a';
+  if (starts_with_a && (text[1] == '\0' || text[1] == ' ' || text[1] == '\t')) return MODE_ACC;
+  const uint16_t indexed = mode_scanned_from(text + (starts_with_a ? 1 : 0));
+  if (text[0] != '(') return indexed;
+  return indexed == MODE_ZPX ? MODE_INDX : indexed == MODE_ZPY ? MODE_INDY : MODE_IND;
+}
+
+}  // namespace
+
+uint16_t operand_mode() { return mode_of(operand_field); }
+
+// The digits of a "$" number are bytes the mode's scan passes over, so it
+// goes on from where the number ends; the number is the whole expression
+// unless an operator follows it.
+uint16_t operand_mode_read() {
+  const char* text = operand_field;
+  if (text[0] != '$') return mode_of(text);
+  uint16_t value;
+  const char* end = read_hex_expression(text + 1, value);
+  if (!end) return mode_of(text);
+  take_number(value, end);
+  value_ready = 1;
+  return mode_scanned_from(end);
 }
 
 namespace {
@@ -175,13 +197,14 @@ void encode_absolute(uint16_t opcode, uint16_t mode) {
   if (mode == MODE_ABSY) check_suffix<SUFFIX_Y>();
 }
 
+// A number read by operand_mode_read reads the same a second time, with no
+// other effect, so its value is kept like that of the plain form.
 bool encode_zero_page(uint16_t opcode, uint16_t mode) {
   const char* start = scan_ptr;
   const int32_t errors_before = error_count;
-  eval_expr();
+  if (!value_ready) eval_expr();
   if (!fits_zero_page()) {
-    // The plain form always keeps the value (and its scan position).
-    if (mode == MODE_ZP || second_reading_changes_nothing(errors_before))
+    if (value_ready || mode == MODE_ZP || second_reading_changes_nothing(errors_before))
       value_ready = 1;
     else
       set_scan_ptr(start);

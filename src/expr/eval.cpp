@@ -90,6 +90,24 @@ uint16_t read_digits(const char* p, unsigned base) {
 
 uint16_t read_number(unsigned base) { return read_digits(scan_ptr, base); }
 
+}  // namespace
+
+const char* read_hex_expression(const char* p, uint16_t& value) {
+  uint32_t v = 0;
+  for (unsigned d; (d = TERM_BYTES.digit[byte_at(p)]) < 16; ++p) v = v * 16 + d;
+  value = static_cast<uint16_t>(v);
+  return is_operator(p) ? nullptr : p;
+}
+
+void take_number(uint16_t value, const char* end) {
+  zp_hint = 0;
+  abs_forced = 0;
+  scan_ptr = end;
+  expr_value = value;
+}
+
+namespace {
+
 bool fwd_pending_is_here() {
   return fwd_pending.file == file_index && fwd_pending.line == line_number;
 }
