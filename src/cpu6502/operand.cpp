@@ -148,38 +148,39 @@ bool second_reading_changes_nothing(int32_t errors_before) {
   return !crf_file && error_count == errors_before && errors_before < INT32_MAX && !fwd_record_pending_here();
 }
 
+// Each encoder evaluates its operand before it emits the instruction's
+// bytes, all at once: reading the operand depends on no byte emitted (a "*"
+// is stmt_address), and emitting on nothing but the value.
+
 void encode_immediate(uint16_t opcode) {
   set_scan_ptr(scan_ptr + 1);  // the "#"
-  emit_byte(opcode);
   eval_expr();
-  emit_byte(lo_byte(expr_value));
+  emit_two(opcode, lo_byte(expr_value));
 }
 
 void encode_relative(uint16_t opcode) {
   eval_expr();
   const int16_t offset = static_cast<int16_t>(static_cast<uint16_t>(expr_value - (location_counter + 2)));
-  emit_byte(opcode);
   if (pass_number == 2 && (offset < -128 || offset > 127)) {
     asm_error("Branch out of Range");
-    emit_byte(0xFE);  // a branch to itself
+    emit_two(opcode, 0xFE);  // a branch to itself
     return;
   }
-  emit_byte(lo_byte(static_cast<uint16_t>(offset)));
+  emit_two(opcode, lo_byte(static_cast<uint16_t>(offset)));
 }
 
 void encode_indirect(uint16_t opcode, uint16_t mode) {
   set_scan_ptr(scan_ptr + 1);  // the "("
-  emit_byte(opcode);
   eval_expr();
   if (mode == MODE_IND) {
-    emit_word(expr_value);
+    emit_three(opcode, expr_value);
     if (*scan_ptr == ')')
       set_scan_ptr(scan_ptr + 1);
     else
       asm_error("Missing ')'");
     return;
   }
-  emit_byte(lo_byte(expr_value));
+  emit_two(opcode, lo_byte(expr_value));
   if (mode == MODE_INDX)
     check_suffix<SUFFIX_INDX>();
   else
@@ -190,9 +191,8 @@ void encode_indirect(uint16_t opcode, uint16_t mode) {
 
 // With value_ready, scan_ptr is still where the zero-page attempt's reading ended.
 void encode_absolute(uint16_t opcode, uint16_t mode) {
-  emit_byte(opcode);
   if (!value_ready) eval_expr();
-  emit_word(expr_value);
+  emit_three(opcode, expr_value);
   if (mode == MODE_ABSX) check_suffix<SUFFIX_X>();
   if (mode == MODE_ABSY) check_suffix<SUFFIX_Y>();
 }
@@ -210,8 +210,7 @@ bool encode_zero_page(uint16_t opcode, uint16_t mode) {
       set_scan_ptr(start);
     return false;
   }
-  emit_byte(opcode);
-  emit_byte(lo_byte(expr_value));
+  emit_two(opcode, lo_byte(expr_value));
   if (mode == MODE_ZPX) check_suffix<SUFFIX_X>();
   if (mode == MODE_ZPY) check_suffix<SUFFIX_Y>();
   return true;
