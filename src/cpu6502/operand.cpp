@@ -119,6 +119,15 @@ void check_suffix() {
     asm_error(rule.missing);
 }
 
+// The ",X" (`x`) or ",Y" suffix of an indexed operand; out of line, so
+// that the encoders of the plain forms, the commonest, stay small.
+[[gnu::noinline]] void check_index_suffix(bool x) {
+  if (x)
+    check_suffix<SUFFIX_X>();
+  else
+    check_suffix<SUFFIX_Y>();
+}
+
 bool fits_zero_page() {
   return !abs_forced && static_cast<int16_t>(expr_value) >= 0 && expr_value <= 0xFF;
 }
@@ -193,8 +202,7 @@ void encode_indirect(uint16_t opcode, uint16_t mode) {
 void encode_absolute(uint16_t opcode, uint16_t mode) {
   if (!value_ready) eval_expr();
   emit_three(opcode, expr_value);
-  if (mode == MODE_ABSX) check_suffix<SUFFIX_X>();
-  if (mode == MODE_ABSY) check_suffix<SUFFIX_Y>();
+  if (mode != MODE_ABS) check_index_suffix(mode == MODE_ABSX);
 }
 
 // A number read by operand_mode_read reads the same a second time, with no
@@ -211,8 +219,7 @@ bool encode_zero_page(uint16_t opcode, uint16_t mode) {
     return false;
   }
   emit_two(opcode, lo_byte(expr_value));
-  if (mode == MODE_ZPX) check_suffix<SUFFIX_X>();
-  if (mode == MODE_ZPY) check_suffix<SUFFIX_Y>();
+  if (mode != MODE_ZP) check_index_suffix(mode == MODE_ZPX);
   return true;
 }
 
