@@ -69,12 +69,23 @@ namespace {
 
 uint16_t operand_mode() { return mode_of(operand_field); }
 
+// An operand that begins with a name: the name's bytes are bytes the mode's
+// scan passes over, so it goes on from the name's end, which the evaluator
+// is told so that it reads the name's bytes no second time.
+[[gnu::noinline]] uint16_t mode_after_name(const char* text) {
+  const char* end = name_end(text);
+  if (end == text + 1 && is_letter(text[0], 'a') && scan_classes.at[static_cast<unsigned char>(*end)] == SCAN_END)
+    return MODE_ACC;
+  note_name_end(text, end);
+  return mode_scanned_from(end);
+}
+
 // The digits of a "$" number are bytes the mode's scan passes over, so it
 // goes on from where the number ends; the number is the whole expression
 // unless an operator follows it.
 uint16_t operand_mode_read() {
   const char* text = operand_field;
-  if (text[0] != '$') return mode_of(text);
+  if (text[0] != '$') return starts_name(text[0]) ? mode_after_name(text) : mode_of(text);
   uint16_t value;
   const char* end = read_hex_expression(text + 1, value);
   if (!end) return mode_of(text);
