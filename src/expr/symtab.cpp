@@ -172,10 +172,25 @@ symbol_entry* recent[2] = {&no_entry, &no_entry};
   return nullptr;
 }
 
-// `sym` was just found or entered by a probe of the table.
+// `sym` was just found or entered other than as a recent entry (one found
+// again as the latest stays the latest, and the other one is kept).
 void note_recent(symbol_entry* sym) {
+  if (sym == recent[0]) return;
   recent[1] = recent[0];
   recent[0] = sym;
+}
+
+// The number of the entry after the one the last definition found or
+// entered. Pass 2 meets the definitions in the order pass 1 entered their
+// names, so a definition is mostly of this entry, which is then confirmed
+// with no hash and no probe; any other name is looked up as usual.
+size_t next_defined = 0;
+
+// The entry numbered next_defined when it is named `name`, or null.
+[[gnu::always_inline]] inline symbol_entry* defined_next(std::string_view name, uint64_t head) {
+  if (next_defined >= symbols.size()) return nullptr;
+  symbol_entry& guess = symbols[next_defined];
+  return has_name(guess, name, head) ? &guess : nullptr;
 }
 
 // The distance between the probes after the home slot: odd, so that they
@@ -326,14 +341,22 @@ int def_symbol(const char* name, uint16_t value, uint16_t kind) {
     asm_error("Illegal Symbol Name");
     return 0;
   }
-  // One hash and one probe: the slot found empty is where the name goes.
+  // The entry after the last one defined, a recent entry, or else one hash
+  // and one probe: the slot found empty is where the name goes.
   const std::string_view n(name);
   const uint64_t head = head_of(n);
-  if (symbol_entry* sym = recent_named(n, head)) return redefine(name, *sym, value, kind);
-  const uint32_t hash = hash_name(n, head);
-  slot* where;
-  if (symbol_entry* sym = probe(n, head, hash, where)) {
+  slot* where = nullptr;
+  uint32_t hash = 0;
+  symbol_entry* sym = defined_next(n, head);
+  if (sym) {
     note_recent(sym);
+  } else if (!(sym = recent_named(n, head))) {
+    hash = hash_name(n, head);
+    sym = probe(n, head, hash, where);
+    if (sym) note_recent(sym);
+  }
+  if (sym) {
+    next_defined = sym->number + 1;
     return redefine(name, *sym, value, kind);
   }
   if (pass_number == 2) report_undefined(n);
@@ -344,6 +367,7 @@ int def_symbol(const char* name, uint16_t value, uint16_t kind) {
     return 0;
   }
   note_recent(&symbols[symbols.size() - 1]);
+  next_defined = symbols.size();
   return 1;
 }
 
@@ -464,6 +488,7 @@ std::span<const int32_t> xref_uses_of(const symbol_entry& sym) {
 
 void symtab_reset() {
   recent[0] = recent[1] = &no_entry;
+  next_defined = 0;
   symbols.clear();
   symbol_names.clear();
   xref_uses.clear();

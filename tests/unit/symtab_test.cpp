@@ -208,6 +208,43 @@ TEST_F(Symtab, RecentNamesAreFoundOnlyByTheirWholeName) {
   for (const char* name : recent_names) EXPECT_EQ(lookup_symbol(name), nullptr) << name;
 }
 
+// Pass 2 tries first the entry after the one it defined last, the order of
+// pass 1; definitions in any other order, of names that share that entry's
+// head, and of names pass 1 never entered are checked like every other.
+TEST_F(Symtab, PassTwoDefinitionsInAnyOrderAreChecked) {
+  const char* const names[] = {"a", "abcdefgh1", "b", "abcdefgh12", "c"};
+  uint16_t value = 1;
+  for (const char* name : names) ASSERT_EQ(define(1, "\n", name, value++, KIND_CONSTANT), "") << name;
+
+  pass_number = 2;
+  struct step {
+    const char* name;
+    uint16_t value;
+    const char* printed;
+  };
+  const step steps[] = {
+      {"a", 1, ""},
+      // After "a" comes "abcdefgh1": the same head, one byte longer.
+      {"abcdefgh", 7, "abcdefgh -- x\tnop\n2: symbol Undefined on pass 2\n"},  // entered now, after "c"
+      {"a", 1, ""},
+      {"abcdefgh12", 4, ""},  // after "a" comes "abcdefgh1" again: one byte shorter
+      {"abcdefgh1", 2, ""},
+      {"c", 5, ""},           // after "abcdefgh1" comes "b"
+      {"b", 3, ""},
+      {"b", 3, ""},           // the same name again
+      {"abcdefgh12", 9, "x\tnop\n2: Phasing Error\n"},
+      {"c", 5, ""},
+      {"abcdefgh", 7, ""},
+      {"d", 6, "d -- x\tnop\n2: symbol Undefined on pass 2\n"},
+  };
+  for (const step& s : steps) EXPECT_EQ(define(2, "x\tnop\n", s.name, s.value, KIND_CONSTANT), s.printed) << s.name;
+  EXPECT_EQ(error_count, 3);
+  value = 1;
+  for (const char* name : names) EXPECT_EQ(entry(name).value, value++) << name;
+  EXPECT_EQ(entry("d").value, 6);
+  EXPECT_EQ(entry("abcdefgh").value, 7);
+}
+
 TEST_F(Symtab, WalkIsInAscendingByteOrderOfTheNames) {
   for (const char* name : {"a", "abc", "_", "a\xC1", "A", "?x", "B", ".x", "ab", "a~", "Z9", "??0000"})
     ASSERT_EQ(define(1, "\n", name, 0, KIND_CONSTANT), "") << name;
