@@ -142,7 +142,7 @@ const class_row* find_class(uint16_t mode_mask) {
 }
 
 const class_form* find_form(const class_row& row) {
-  return row.any_form ? row.any_form : row.form_by_mode[mode_index(operand_mode())];
+  return row.any_form ? row.any_form : row.form_by_mode[mode_index(operand_mode_read())];
 }
 
 void encode(const class_form& form, uint16_t opcode) {

@@ -38,27 +38,60 @@ bool is_letter(char c, char lower) { return (static_cast<unsigned char>(c) | 0x2
 
 }  // namespace
 
-uint16_t operand_mode() {
-  const char* text = operand_field;
-  if (text[0] == '#') return MODE_IMM;
-  const bool starts_with_a = text[0] == 'A' || text[0] == 'a';
-  if (starts_with_a && (text[1] == '\0' || text[1] == ' ' || text[1] == '\t')) return MODE_ACC;
+namespace {
 
-  // A ",X" anywhere before the first blank wins over a ",Y": the first one
-  // ends the scan.
-  bool has_x = false, has_y = false;
-  for (const char* p = text + (starts_with_a ? 1 : 0);; ++p) {
+// The mode of an operand that does not begin with "(", from `p` on: a ",X"
+// anywhere before the first blank wins over a ",Y" (the first one ends the
+// scan). Nothing before `p` may be a comma.
+[[gnu::always_inline]] inline uint16_t mode_scanned_from(const char* p) {
+  bool has_y = false;
+  for (;; ++p) {
     const scan_class c = scan_classes.at[static_cast<unsigned char>(*p)];
     if (c == SCAN_OTHER) continue;
     if (c == SCAN_END) break;
-    if (is_letter(p[1], 'x')) {
-      has_x = true;
-      break;
-    }
+    if (is_letter(p[1], 'x')) return MODE_ZPX;
     has_y |= is_letter(p[1], 'y');
   }
-  if (text[0] == '(') return has_x ? MODE_INDX : has_y ? MODE_INDY : MODE_IND;
-  return has_x ? MODE_ZPX : has_y ? MODE_ZPY : MODE_ZP;
+  return has_y ? MODE_ZPY : MODE_ZP;
+}
+
+// operand_mode of `text`, inlined into both of its callers.
+[[gnu::always_inline]] inline uint16_t mode_of(const char* text) {
+  if (text[0] == '#') return MODE_IMM;
+  const bool starts_with_a = text[0] == 'A' || text[0] == 'a';
+  if (starts_with_a && (text[1] == '\0' || text[1] == ' ' || text[1] == '\t')) return MODE_ACC;
+  const uint16_t indexed = mode_scanned_from(text + (starts_with_a ? 1 : 0));
+  if (text[0] != '(') return indexed;
+  return indexed == MODE_ZPX ? MODE_INDX : indexed == MODE_ZPY ? MODE_INDY : MODE_IND;
+}
+
+}  // namespace
+
+uint16_t operand_mode() { return mode_of(operand_field); }
+
+// An operand that begins with a name: the name's bytes are bytes the mode's
+// scan passes over, so it goes on from the name's end, which the evaluator
+// is told so that it reads the name's bytes no second time.
+[[gnu::noinline]] uint16_t mode_after_name(const char* text) {
+  const char* end = name_end(text);
+  if (end == text + 1 && is_letter(text[0], 'a') && scan_classes.at[static_cast<unsigned char>(*end)] == SCAN_END)
+    return MODE_ACC;
+  note_name_end(text, end);
+  return mode_scanned_from(end);
+}
+
+// The digits of a "$" number are bytes the mode's scan passes over, so it
+// goes on from where the number ends; the number is the whole expression
+// unless an operator follows it.
+uint16_t operand_mode_read() {
+  const char* text = operand_field;
+  if (text[0] != '$') return starts_name(text[0]) ? mode_after_name(text) : mode_of(text);
+  uint16_t value;
+  const char* end = read_hex_expression(text + 1, value);
+  if (!end) return mode_of(text);
+  take_number(value, end);
+  value_ready = 1;
+  return mode_scanned_from(end);
 }
 
 namespace {
@@ -97,6 +130,15 @@ void check_suffix() {
     asm_error(rule.missing);
 }
 
+// The ",X" (`x`) or ",Y" suffix of an indexed operand; out of line, so
+// that the encoders of the plain forms, the commonest, stay small.
+[[gnu::noinline]] void check_index_suffix(bool x) {
+  if (x)
+    check_suffix<SUFFIX_X>();
+  else
+    check_suffix<SUFFIX_Y>();
+}
+
 bool fits_zero_page() {
   return !abs_forced && static_cast<int16_t>(expr_value) >= 0 && expr_value <= 0xFF;
 }
@@ -126,38 +168,39 @@ bool second_reading_changes_nothing(int32_t errors_before) {
   return !crf_file && error_count == errors_before && errors_before < INT32_MAX && !fwd_record_pending_here();
 }
 
+// Each encoder evaluates its operand before it emits the instruction's
+// bytes, all at once: reading the operand depends on no byte emitted (a "*"
+// is stmt_address), and emitting on nothing but the value.
+
 void encode_immediate(uint16_t opcode) {
   set_scan_ptr(scan_ptr + 1);  // the "#"
-  emit_byte(opcode);
   eval_expr();
-  emit_byte(lo_byte(expr_value));
+  emit_two(opcode, lo_byte(expr_value));
 }
 
 void encode_relative(uint16_t opcode) {
   eval_expr();
   const int16_t offset = static_cast<int16_t>(static_cast<uint16_t>(expr_value - (location_counter + 2)));
-  emit_byte(opcode);
   if (pass_number == 2 && (offset < -128 || offset > 127)) {
     asm_error("Branch out of Range");
-    emit_byte(0xFE);  // a branch to itself
+    emit_two(opcode, 0xFE);  // a branch to itself
     return;
   }
-  emit_byte(lo_byte(static_cast<uint16_t>(offset)));
+  emit_two(opcode, lo_byte(static_cast<uint16_t>(offset)));
 }
 
 void encode_indirect(uint16_t opcode, uint16_t mode) {
   set_scan_ptr(scan_ptr + 1);  // the "("
-  emit_byte(opcode);
   eval_expr();
   if (mode == MODE_IND) {
-    emit_word(expr_value);
+    emit_three(opcode, expr_value);
     if (*scan_ptr == ')')
       set_scan_ptr(scan_ptr + 1);
     else
       asm_error("Missing ')'");
     return;
   }
-  emit_byte(lo_byte(expr_value));
+  emit_two(opcode, lo_byte(expr_value));
   if (mode == MODE_INDX)
     check_suffix<SUFFIX_INDX>();
   else
@@ -168,29 +211,26 @@ void encode_indirect(uint16_t opcode, uint16_t mode) {
 
 // With value_ready, scan_ptr is still where the zero-page attempt's reading ended.
 void encode_absolute(uint16_t opcode, uint16_t mode) {
-  emit_byte(opcode);
   if (!value_ready) eval_expr();
-  emit_word(expr_value);
-  if (mode == MODE_ABSX) check_suffix<SUFFIX_X>();
-  if (mode == MODE_ABSY) check_suffix<SUFFIX_Y>();
+  emit_three(opcode, expr_value);
+  if (mode != MODE_ABS) check_index_suffix(mode == MODE_ABSX);
 }
 
+// A number read by operand_mode_read reads the same a second time, with no
+// other effect, so its value is kept like that of the plain form.
 bool encode_zero_page(uint16_t opcode, uint16_t mode) {
   const char* start = scan_ptr;
   const int32_t errors_before = error_count;
-  eval_expr();
+  if (!value_ready) eval_expr();
   if (!fits_zero_page()) {
-    // The plain form always keeps the value (and its scan position).
-    if (mode == MODE_ZP || second_reading_changes_nothing(errors_before))
+    if (value_ready || mode == MODE_ZP || second_reading_changes_nothing(errors_before))
       value_ready = 1;
     else
       set_scan_ptr(start);
     return false;
   }
-  emit_byte(opcode);
-  emit_byte(lo_byte(expr_value));
-  if (mode == MODE_ZPX) check_suffix<SUFFIX_X>();
-  if (mode == MODE_ZPY) check_suffix<SUFFIX_Y>();
+  emit_two(opcode, lo_byte(expr_value));
+  if (mode != MODE_ZP) check_index_suffix(mode == MODE_ZPX);
   return true;
 }
 

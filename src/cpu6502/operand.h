@@ -28,16 +28,23 @@ constexpr uint16_t MODE_IND = 4096;   // (expr), two bytes
 constexpr int MODE_INDEXES = 13;
 constexpr int mode_index(uint16_t mode) { return std::countr_zero(mode); }
 
-// Set when a zero-page attempt fell back to its absolute mode after
-// evaluating, and a second reading of the operand could change nothing (always
-// for MODE_ZP; for the indexed modes see operand.cpp): the absolute encoding
-// then uses expr_value and scan_ptr as the first reading left them.
+// Set when the operand has been read and a second reading could change
+// nothing: by operand_mode_read for a number, and when a zero-page attempt
+// fell back to its absolute mode after evaluating (always for MODE_ZP; for
+// the indexed modes see operand.cpp). The zero-page attempt and the absolute
+// encoding then use expr_value and scan_ptr as that reading left them.
 // Cleared by do_op at the start of every instruction.
 extern uint16_t value_ready;
 
 // The mode that the syntax of operand_field asks for: MODE_IMM, MODE_ACC,
 // MODE_ZP, MODE_ZPX, MODE_ZPY, MODE_INDX, MODE_INDY or MODE_IND.
 uint16_t operand_mode();
+
+// operand_mode, which for the commonest operands, a hexadecimal number with no
+// operator after it ("$D33", "$C29,x"), also reads the number at scan_ptr
+// (operand_field) as eval_expr would and sets value_ready: the text is then
+// scanned once, where the mode's scan and eval_expr each read it.
+uint16_t operand_mode_read();
 
 // Emits `opcode` and the operand bytes in `mode`, one of the modes that have
 // a single form (not MODE_ZP, MODE_ZPX, MODE_ZPY), reading the operand at
@@ -48,6 +55,7 @@ void encode_in_mode(uint16_t opcode, uint16_t mode);
 // A zero-page attempt in MODE_ZP, MODE_ZPX or MODE_ZPY: emits `opcode` and
 // the operand byte and returns true; or, when the value does not fit, emits
 // nothing and returns false, leaving the operand for the absolute form.
+// Takes the value operand_mode_read left when value_ready is set.
 bool encode_zero_page(uint16_t opcode, uint16_t mode);
 
 // After a failed encode_zero_page: emits `opcode` in MODE_ABS, MODE_ABSX or

@@ -90,16 +90,42 @@ uint16_t read_digits(const char* p, unsigned base) {
 
 uint16_t read_number(unsigned base) { return read_digits(scan_ptr, base); }
 
+}  // namespace
+
+const char* read_hex_expression(const char* p, uint16_t& value) {
+  uint32_t v = 0;
+  for (unsigned d; (d = TERM_BYTES.digit[byte_at(p)]) < 16; ++p) v = v * 16 + d;
+  value = static_cast<uint16_t>(v);
+  return is_operator(p) ? nullptr : p;
+}
+
+void take_number(uint16_t value, const char* end) {
+  zp_hint = 0;
+  abs_forced = 0;
+  scan_ptr = end;
+  expr_value = value;
+}
+
+namespace {
+
 bool fwd_pending_is_here() {
   return fwd_pending.file == file_index && fwd_pending.line == line_number;
+}
+
+// The name noted by the operand's mode scan, if any.
+const char* noted_start = nullptr;
+const char* noted_end = nullptr;
+
+const char* scan_name(const char* p) {
+  while (TERM_BYTES.in_name[byte_at(p)]) ++p;
+  return p;
 }
 
 // Kept out of line: the numbers, most terms, then need no saved registers,
 // and a name that is not negated is a tail call.
 [[gnu::noinline]] uint16_t read_name() {
   const char* start = scan_ptr;
-  const char* end = start;
-  while (TERM_BYTES.in_name[byte_at(end)]) ++end;
+  const char* end = start == noted_start ? noted_end : scan_name(start);
   scan_ptr = end;
   const std::string_view name(start, static_cast<size_t>(end - start));
 
@@ -220,8 +246,20 @@ bool eval_expr() {
   return true;
 }
 
+bool starts_name(char c) { return TERM_BYTES.starts_name[static_cast<unsigned char>(c)]; }
+
+const char* name_end(const char* p) { return scan_name(p + 1); }
+
+void note_name_end(const char* start, const char* end) {
+  noted_start = start;
+  noted_end = end;
+}
+
+void forget_name_end() { noted_start = nullptr; }
+
 void eval_reset() {
   scan_ptr = "";
+  noted_start = noted_end = nullptr;
   expr_value = zp_hint = abs_forced = 0;
 }
 

@@ -24,6 +24,30 @@ extern uint16_t abs_forced;
 // and is recorded as a forward reference. Returns true for every expression.
 bool eval_expr();
 
+// When the hexadecimal digits at `p` (none is allowed) are, after a "$", a
+// whole expression (no operator follows them): their value as eval_expr
+// reads it into `value`, and the position after the last digit is returned.
+// Otherwise null. Moves nothing.
+const char* read_hex_expression(const char* p, uint16_t& value);
+
+// Leaves the result of an expression that is one number, `value`, whose
+// text ends at `end`, exactly as eval_expr would have left it.
+void take_number(uint16_t value, const char* end);
+
+// Whether `c` begins a name (a letter, "_", "." or "?").
+bool starts_name(char c);
+
+// The end of the name that begins at `p` (its first byte begins a name).
+const char* name_end(const char* p);
+
+// Tells the evaluator that the name beginning at `start` ends at `end`, so
+// that reading it does not scan its bytes again; for the current statement
+// only (see forget_name_end).
+void note_name_end(const char* start, const char* end);
+
+// Forgets the noted name: the dispatcher calls it before each statement.
+void forget_name_end();
+
 // Evaluates one term at scan_ptr and returns its value.
 uint16_t eval_term();
 

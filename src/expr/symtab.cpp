@@ -96,19 +96,44 @@ uint64_t mix(uint64_t h) {
   return h ^ (h >> 32);
 }
 
-// A hash of all but the last byte, eight bytes per step, plus the last
-// byte: names that differ only in their last character (loop1, loop2, ...;
-// L0120 to L0129) land in neighbouring slots, so a program that uses names
-// near the ones it just defined finds them in cache lines it has just read.
-// Other names spread over the whole table. Measured on a million labels in
-// ascending order: a hash of the whole name executes about as many
-// instructions but takes about a third longer (a table of a million names is
-// far larger than the caches). Inlined: the call cost more than the few
-// instructions of a short name's hash.
-[[gnu::always_inline]] inline uint32_t hash_name(std::string_view name) {
-  if (name.empty()) return 0;
+uint16_t load2(const char* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+
+// The first 8 bytes of `name`, the first lowest and zeros after a shorter
+// name: with the length, the whole of a name of at most 8 bytes. Fixed-size
+// loads only, overlapping ones whose shared bytes agree.
+[[gnu::always_inline]] inline uint64_t head_of(std::string_view name) {
   const char* p = name.data();
-  size_t rest = name.size() - 1;
+  const size_t n = name.size();
+  if (n >= 8) return load8(p);
+  if (n >= 4) return load4(p) | uint64_t{load4(p + n - 4)} << (8 * (n - 4));
+  if (n >= 2) return load2(p) | uint64_t{load2(p + n - 2)} << (8 * (n - 2));
+  return n == 0 ? 0 : static_cast<unsigned char>(p[0]);
+}
+
+// A hash of all but the last byte, plus the last byte: names that differ
+// only in their last character (loop1, loop2, ...; L0120 to L0129) land in
+// neighbouring slots, so a program that uses names near the ones it just
+// defined finds them in cache lines it has just read. Other names spread over
+// the whole table. Measured on a million labels in ascending order: a hash of
+// the whole name executes about as many instructions but takes about a third
+// longer (a table of a million names is far larger than the caches). A name
+// of at most 8 bytes, most names, is hashed from its head (head_of), which
+// the look-up has already read; a longer one eight bytes per step. Inlined:
+// the call cost more than the few instructions of a short name's hash.
+[[gnu::always_inline]] inline uint32_t hash_name(std::string_view name, uint64_t head) {
+  const size_t n = name.size();
+  if (n == 0) return 0;
+  if (n <= 8) {
+    const unsigned last_shift = 8 * static_cast<unsigned>(n - 1);
+    const uint64_t before_last = head & ((uint64_t{1} << last_shift) - 1);
+    return static_cast<uint32_t>(mix(before_last ^ (n - 1))) + static_cast<uint32_t>(head >> last_shift);
+  }
+  const char* p = name.data();
+  size_t rest = n - 1;
   uint64_t h = rest;
   for (; rest > 8; p += 8, rest -= 8) h = mix(h ^ load8(p));
   h = mix(h ^ pack_up_to_8(p, rest));
@@ -123,21 +148,49 @@ bool same_long_bytes(const char* a, const char* b, size_t n) {
   return load8(a + n - 8) == load8(b + n - 8);
 }
 
-// The n < 8 bytes at `a` and at `b` are equal: from 4 bytes on, two
-// overlapping 4-byte words each, compared without packing them first.
-bool same_short_bytes(const char* a, const char* b, size_t n) {
-  if (n >= 4) return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
-  return pack_up_to_8(a, n) == pack_up_to_8(b, n);
+// The bytes of `sym`'s name equal `name`, whose head is `head`: for a name
+// of at most 8 bytes, most names, the heads and the lengths decide. Inlined,
+// so that the probe loop that asks stays free of calls.
+[[gnu::always_inline]] inline bool has_name(const symbol_entry& sym, std::string_view name, uint64_t head) {
+  if (sym.head != head || sym.name_len != name.size()) return false;
+  return name.size() <= 8 || same_long_bytes(symbol_names.data() + sym.name_at, name.data(), name.size());
 }
 
-// The bytes of `sym`'s name equal `name`, compared with a few loads in place
-// of a call: the probe loop that asks stays free of calls.
-bool has_name(const symbol_entry& sym, std::string_view name) {
-  if (sym.name_len != name.size()) return false;
-  const char* a = symbol_names.data() + sym.name_at;
-  const char* b = name.data();
-  if (name.size() >= 8) return same_long_bytes(a, b, name.size());
-  return same_short_bytes(a, b, name.size());
+// The two entries found or entered last, the latest first: a label is
+// often the name the line before used, and an operand the label of the line
+// before (a loop's label and its branch back), which are then found with no
+// hash and no probe. Entries never move nor change their names, so an entry
+// found here is the one the table would give. A free place holds
+// `no_entry`, whose length no name has, so the test needs no null check.
+symbol_entry no_entry{0, 0, UINT32_MAX, 0, 0, 0, 0};
+symbol_entry* recent[2] = {&no_entry, &no_entry};
+
+// The recent entry named `name`, whose head is `head`, or null.
+[[gnu::always_inline]] inline symbol_entry* recent_named(std::string_view name, uint64_t head) {
+  if (has_name(*recent[0], name, head)) return recent[0];
+  if (has_name(*recent[1], name, head)) return recent[1];
+  return nullptr;
+}
+
+// `sym` was just found or entered other than as a recent entry (one found
+// again as the latest stays the latest, and the other one is kept).
+void note_recent(symbol_entry* sym) {
+  if (sym == recent[0]) return;
+  recent[1] = recent[0];
+  recent[0] = sym;
+}
+
+// The number of the entry after the one the last definition found or
+// entered. Pass 2 meets the definitions in the order pass 1 entered their
+// names, so a definition is mostly of this entry, which is then confirmed
+// with no hash and no probe; any other name is looked up as usual.
+size_t next_defined = 0;
+
+// The entry numbered next_defined when it is named `name`, or null.
+[[gnu::always_inline]] inline symbol_entry* defined_next(std::string_view name, uint64_t head) {
+  if (next_defined >= symbols.size()) return nullptr;
+  symbol_entry& guess = symbols[next_defined];
+  return has_name(guess, name, head) ? &guess : nullptr;
 }
 
 // The distance between the probes after the home slot: odd, so that they
@@ -148,21 +201,21 @@ size_t probe_stride(uint32_t hash) { return (hash >> 16) | 1; }
 // The slots after the first one probed for `name`, out of line: most
 // lookups end at their first slot, and the probe loop's registers would
 // otherwise be saved and restored on every one.
-[[gnu::noinline]] slot& slot_after_first(std::string_view name, uint32_t hash) {
+[[gnu::noinline]] slot& slot_after_first(std::string_view name, uint64_t head, uint32_t hash) {
   const size_t mask = slots.size() - 1;
   const size_t stride = probe_stride(hash);
   for (size_t i = (hash + stride) & mask;; i = (i + stride) & mask) {
     slot& s = slots[i];
-    if (s.number_plus_one == 0 || (s.hash == hash && has_name(symbols[s.number_plus_one - 1], name))) return s;
+    if (s.number_plus_one == 0 || (s.hash == hash && has_name(symbols[s.number_plus_one - 1], name, head))) return s;
   }
 }
 
 // The slot of `name` (not an empty table): the one that holds it, or the
 // empty one where it goes.
-slot& slot_of(std::string_view name, uint32_t hash) {
+[[gnu::always_inline]] inline slot& slot_of(std::string_view name, uint64_t head, uint32_t hash) {
   slot& s = slots[hash & (slots.size() - 1)];
-  if (s.number_plus_one == 0 || (s.hash == hash && has_name(symbols[s.number_plus_one - 1], name))) return s;
-  return slot_after_first(name, hash);
+  if (s.number_plus_one == 0 || (s.hash == hash && has_name(symbols[s.number_plus_one - 1], name, head))) return s;
+  return slot_after_first(name, head, hash);
 }
 
 void grow_slots() {
@@ -185,16 +238,16 @@ void grow_slots() {
 // Appends a new entry for `name`, not in the table, whose slot was probed as
 // `*where` (null for an empty table); throws std::bad_alloc when memory runs
 // out, leaving the table as it was.
-void insert(std::string_view name, uint32_t hash, slot* where, uint16_t value, uint16_t kind) {
+void insert(std::string_view name, uint64_t head, uint32_t hash, slot* where, uint16_t value, uint16_t kind) {
   if ((symbols.size() + 1) * 2 > slots.size()) {
     grow_slots();
-    where = &slot_of(name, hash);  // the slots have moved
+    where = &slot_of(name, head, hash);  // the slots have moved
   }
   const size_t names_before = symbol_names.size();
   symbol_names.append(name);
   try {
     const uint32_t number = static_cast<uint32_t>(symbols.size());
-    symbols.push_back(symbol_entry{static_cast<uint32_t>(names_before), static_cast<uint32_t>(name.size()),
+    symbols.push_back(symbol_entry{head, static_cast<uint32_t>(names_before), static_cast<uint32_t>(name.size()),
                                    number, line_number, value, kind});
     *where = slot{hash, number + 1};
   } catch (const std::bad_alloc&) {
@@ -207,12 +260,12 @@ void insert(std::string_view name, uint32_t hash, slot* where, uint16_t value, u
 
 // The entry named `name` (whose hash is `hash`), or null; `where` is set to
 // its slot, or to the empty slot where it goes (null for an empty table).
-symbol_entry* probe(std::string_view name, uint32_t hash, slot*& where) {
+symbol_entry* probe(std::string_view name, uint64_t head, uint32_t hash, slot*& where) {
   if (slots.empty()) {
     where = nullptr;
     return nullptr;
   }
-  where = &slot_of(name, hash);
+  where = &slot_of(name, head, hash);
   return where->number_plus_one ? &symbols[where->number_plus_one - 1] : nullptr;
 }
 
@@ -259,8 +312,12 @@ std::string_view symbol_name(const symbol_entry& sym) {
 }
 
 symbol_entry* lookup_symbol(std::string_view name) {
+  const uint64_t head = head_of(name);
+  if (symbol_entry* sym = recent_named(name, head)) return sym;
   slot* where;
-  return probe(name, hash_name(name), where);
+  symbol_entry* sym = probe(name, head, hash_name(name, head), where);
+  if (sym) note_recent(sym);
+  return sym;
 }
 
 symbol_entry* find_symbol(std::string_view name) {
@@ -284,18 +341,33 @@ int def_symbol(const char* name, uint16_t value, uint16_t kind) {
     asm_error("Illegal Symbol Name");
     return 0;
   }
-  // One hash and one probe: the slot found empty is where the name goes.
+  // The entry after the last one defined, a recent entry, or else one hash
+  // and one probe: the slot found empty is where the name goes.
   const std::string_view n(name);
-  const uint32_t hash = hash_name(n);
-  slot* where;
-  if (symbol_entry* sym = probe(n, hash, where)) return redefine(name, *sym, value, kind);
+  const uint64_t head = head_of(n);
+  slot* where = nullptr;
+  uint32_t hash = 0;
+  symbol_entry* sym = defined_next(n, head);
+  if (sym) {
+    note_recent(sym);
+  } else if (!(sym = recent_named(n, head))) {
+    hash = hash_name(n, head);
+    sym = probe(n, head, hash, where);
+    if (sym) note_recent(sym);
+  }
+  if (sym) {
+    next_defined = sym->number + 1;
+    return redefine(name, *sym, value, kind);
+  }
   if (pass_number == 2) report_undefined(n);
   try {
-    insert(n, hash, where, value, kind);
+    insert(n, head, hash, where, value, kind);
   } catch (const std::bad_alloc&) {
     asm_error("Symbol table full");
     return 0;
   }
+  note_recent(&symbols[symbols.size() - 1]);
+  next_defined = symbols.size();
   return 1;
 }
 
@@ -415,6 +487,8 @@ std::span<const int32_t> xref_uses_of(const symbol_entry& sym) {
 }
 
 void symtab_reset() {
+  recent[0] = recent[1] = &no_entry;
+  next_defined = 0;
   symbols.clear();
   symbol_names.clear();
   xref_uses.clear();

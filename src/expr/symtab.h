@@ -18,6 +18,7 @@ constexpr uint16_t KIND_VARIABLE = 1;  // a "set" name
 // No default member values: the store's blocks are allocated without
 // initialising their entries, and each entry is written whole when added.
 struct symbol_entry {
+  uint64_t head;      // the name's first 8 bytes, the first lowest, zeros after a shorter name
   uint32_t name_at;   // the name: name_len bytes of symbol_names from here
   uint32_t name_len;
   uint32_t number;    // position in `symbols`, the order of entry

@@ -32,6 +32,7 @@ namespace {
 void dispatch_statement() {
   set_stmt_address(location_counter);
   set_scan_ptr(operand_field);
+  forget_name_end();
 
   // No name of the table is empty or begins with ";", so the look-up comes
   // first and a lone label or comment is told apart only when it misses.

@@ -83,6 +83,41 @@ inline void emit_word(uint16_t value) {
   emit_byte(hi_byte(value));
 }
 
+// Emits the low bytes of `first` and `second`, as emit_byte of each would:
+// an instruction's opcode and its operand byte, with one check in place of
+// one for each byte.
+inline void emit_two(uint16_t first, uint16_t second) {
+  if (pass_number != 2) {
+    location_counter = static_cast<uint16_t>(location_counter + 2);
+    return;
+  }
+  emit_word(static_cast<uint16_t>(lo_byte(first) | lo_byte(second) << 8));
+}
+
+// Emits the low byte of `opcode`, then `operand` low byte first, as
+// emit_byte of each byte would: an instruction with a 16-bit operand. When
+// all three fit in the record and the listing line, they are stored with
+// one check; otherwise byte by byte.
+inline void emit_three(uint16_t opcode, uint16_t operand) {
+  if (pass_number != 2) {
+    location_counter = static_cast<uint16_t>(location_counter + 3);
+    return;
+  }
+  if (obj_count + 3 < OBJ_RECORD_MAX && list_count + 3 <= LIST_BYTES_MAX) {
+    location_counter = static_cast<uint16_t>(location_counter + 3);
+    const uint16_t bytes[3] = {lo_byte(opcode), lo_byte(operand), hi_byte(operand)};
+    for (int i = 0; i < 3; ++i) {
+      list_bytes[list_count + i] = bytes[i];
+      obj_bytes[obj_count + i] = static_cast<uint8_t>(bytes[i]);
+    }
+    list_count = static_cast<uint16_t>(list_count + 3);
+    obj_count = static_cast<uint16_t>(obj_count + 3);
+    return;
+  }
+  emit_byte(lo_byte(opcode));
+  emit_word(operand);
+}
+
 // Forgets the listing bytes of the statement just listed.
 void end_statement_bytes();
 

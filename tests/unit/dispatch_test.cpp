@@ -80,6 +80,24 @@ TEST_F(Dispatch, CycleCountIsSeededOnlyWhenCycleCountsAreOn) {
   EXPECT_EQ(stmt_cycles, 4);
 }
 
+// An instruction's mode scan tells the evaluator where the name at the start
+// of the operand ends; an instruction refused before its operand is read
+// leaves that behind, and the next statement, whose operand begins at the
+// same place with a longer name, must read its own name whole.
+TEST_F(Dispatch, EachStatementReadsTheNameOfItsOwnOperand) {
+  EXPECT_EQ(statement("abc\tequ 1\n"), "");
+  EXPECT_EQ(statement("abcdef\tequ $0302\n"), "");
+  EXPECT_EQ(statement("\tjsr abc,x\n"), "\tjsr abc,x\n7: illegal addressing mode.\n");
+  EXPECT_EQ(location_counter, 0x0300);
+  EXPECT_EQ(statement("\trmb abcdef\n"), "");
+  EXPECT_EQ(location_counter, 0x0602);
+  EXPECT_EQ(statement("\tstx abc,x\n"), "\tstx abc,x\n7: illegal addressing mode.\n");
+  EXPECT_EQ(statement("\tjmp abcdef\n"), "");
+  EXPECT_EQ(location_counter, 0x0605);
+  EXPECT_EQ(statement("\tlda abcdef,x\n"), "");  // not zero page: the whole name was read
+  EXPECT_EQ(location_counter, 0x0608);
+}
+
 TEST_F(Dispatch, DirectiveLineReachesTheDirectiveHandler) {
   // Directives are recognised: no "Unrecognized Mnemonic", nothing emitted.
   EXPECT_EQ(statement("\tFCB 1,2\n"), "");

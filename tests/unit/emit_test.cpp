@@ -187,5 +187,57 @@ TEST(Emission, ListingKeepsTheFirst132BytesOfAStatement) {
   EXPECT_EQ(location_counter, 200);
 }
 
+// emit_two and emit_three store an instruction's bytes at once where they
+// fit, and byte by byte where they do not: at every place in the record
+// (a full record is written between two bytes of an instruction) and near
+// the end of the listing line, in both passes, they leave everything as
+// emit_byte of each byte does, the records written included.
+TEST(Emission, InstructionBytesAtOnceAsByteByByte) {
+  struct outcome {
+    std::string s19;
+    uint16_t location, obj_count, list_count;
+    std::vector<uint16_t> list, obj;
+  };
+  const auto run = [](uint16_t pass, int before, int listed, int size, bool at_once) {
+    reset_all_modules();
+    pass_number = pass;
+    opt_s19 = 1;
+    s19_file = talpo_test::temp_stream();
+    location_counter = 0xFFF0;  // the instruction may wrap the counter too
+    flush_record();
+    for (int i = 0; i < before; ++i) emit_byte(static_cast<uint16_t>(0x10 + i));
+    list_count = static_cast<uint16_t>(listed);
+    const uint16_t opcode = 0x1AD, operand = 0xBEEF;  // bits above the low byte are dropped
+    if (at_once && size == 2) emit_two(opcode, operand);
+    if (at_once && size == 3) emit_three(opcode, operand);
+    if (!at_once) {
+      emit_byte(lo_byte(opcode));
+      emit_byte(lo_byte(operand));
+      if (size == 3) emit_byte(hi_byte(operand));
+    }
+    outcome o{contents(s19_file), location_counter, obj_count, list_count, {}, {}};
+    o.list.assign(list_bytes, list_bytes + list_count);
+    o.obj.assign(obj_bytes, obj_bytes + obj_count);
+    std::fclose(s19_file);
+    s19_file = nullptr;
+    return o;
+  };
+  for (uint16_t pass : {1, 2})
+    for (int size : {2, 3})
+      for (int before = 0; before < OBJ_RECORD_MAX; ++before)
+        for (int listed : {0, LIST_BYTES_MAX - 4, LIST_BYTES_MAX - 3, LIST_BYTES_MAX - 2, LIST_BYTES_MAX - 1,
+                           LIST_BYTES_MAX}) {
+          SCOPED_TRACE(testing::Message() << "pass " << pass << ", " << size << " bytes after " << before
+                                          << " in the record, listing at " << listed);
+          const outcome a = run(pass, before, listed, size, true), b = run(pass, before, listed, size, false);
+          EXPECT_EQ(a.s19, b.s19);
+          EXPECT_EQ(a.location, b.location);
+          EXPECT_EQ(a.obj_count, b.obj_count);
+          EXPECT_EQ(a.list_count, b.list_count);
+          EXPECT_EQ(a.list, b.list);
+          EXPECT_EQ(a.obj, b.obj);
+        }
+}
+
 }  // namespace
 }  // namespace talpo

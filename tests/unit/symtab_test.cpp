@@ -174,6 +174,77 @@ TEST_F(Symtab, NamesAreCaseSensitive) {
   EXPECT_EQ(find_symbol("Loops"), nullptr);
 }
 
+// The names found or entered last are found again without a probe of the
+// table: only by their exact bytes. Each near name below shares its head
+// (first 8 bytes) or its length with a recent name, or is a recent name cut
+// short or made longer; none is found, and the table still finds every name.
+TEST_F(Symtab, RecentNamesAreFoundOnlyByTheirWholeName) {
+  const char* const recent_names[] = {"abcdefgh1", "abcdefgh", "abc", "a", "??0001", "abcdefghijklmnopq"};
+  const char* const near_names[] = {"abcdefgh2", "abcdefgh12", "abcdefg", "abcdefgi", "ab", "abd", "b", "A",
+                                    "??0002", "??000", "abcdefghijklmnopr", "abcdefghijklmnop", "abcdefghijklmnopqr"};
+  uint16_t value = 1;
+  for (const char* name : recent_names) ASSERT_EQ(define(1, "\n", name, value++, KIND_CONSTANT), "") << name;
+  for (const char* name : recent_names) {
+    // Each in turn becomes a recent name, then every near name is asked for.
+    ASSERT_NE(lookup_symbol(name), nullptr) << name;
+    for (const char* near : near_names) EXPECT_EQ(lookup_symbol(near), nullptr) << name << " then " << near;
+    EXPECT_EQ(symbol_name(*lookup_symbol(name)), name);
+  }
+  value = 1;
+  for (const char* name : recent_names) EXPECT_EQ(entry(name).value, value++) << name;
+
+  // A recent name's definition is checked like any other: a constant is
+  // redefined in pass 1 and confirmed or out of phase in pass 2.
+  ASSERT_NE(lookup_symbol("abc"), nullptr);
+  EXPECT_EQ(define(2, "abc\tnop\n", "abc", 3, KIND_CONSTANT), "abc\tnop\n2: Symbol Redefined\n");
+  pass_number = 2;
+  EXPECT_EQ(define(3, "abc\tnop\n", "abc", 3, KIND_CONSTANT), "");
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(define(3, "abc\tnop\n", "abc", 4, KIND_CONSTANT), "abc\tnop\n3: Phasing Error\n");
+  EXPECT_EQ(entry("abc").value, 3);
+
+  // An emptied table forgets its recent names too.
+  symtab_reset();
+  for (const char* name : recent_names) EXPECT_EQ(lookup_symbol(name), nullptr) << name;
+}
+
+// Pass 2 tries first the entry after the one it defined last, the order of
+// pass 1; definitions in any other order, of names that share that entry's
+// head, and of names pass 1 never entered are checked like every other.
+TEST_F(Symtab, PassTwoDefinitionsInAnyOrderAreChecked) {
+  const char* const names[] = {"a", "abcdefgh1", "b", "abcdefgh12", "c"};
+  uint16_t value = 1;
+  for (const char* name : names) ASSERT_EQ(define(1, "\n", name, value++, KIND_CONSTANT), "") << name;
+
+  pass_number = 2;
+  struct step {
+    const char* name;
+    uint16_t value;
+    const char* printed;
+  };
+  const step steps[] = {
+      {"a", 1, ""},
+      // After "a" comes "abcdefgh1": the same head, one byte longer.
+      {"abcdefgh", 7, "abcdefgh -- x\tnop\n2: symbol Undefined on pass 2\n"},  // entered now, after "c"
+      {"a", 1, ""},
+      {"abcdefgh12", 4, ""},  // after "a" comes "abcdefgh1" again: one byte shorter
+      {"abcdefgh1", 2, ""},
+      {"c", 5, ""},           // after "abcdefgh1" comes "b"
+      {"b", 3, ""},
+      {"b", 3, ""},           // the same name again
+      {"abcdefgh12", 9, "x\tnop\n2: Phasing Error\n"},
+      {"c", 5, ""},
+      {"abcdefgh", 7, ""},
+      {"d", 6, "d -- x\tnop\n2: symbol Undefined on pass 2\n"},
+  };
+  for (const step& s : steps) EXPECT_EQ(define(2, "x\tnop\n", s.name, s.value, KIND_CONSTANT), s.printed) << s.name;
+  EXPECT_EQ(error_count, 3);
+  value = 1;
+  for (const char* name : names) EXPECT_EQ(entry(name).value, value++) << name;
+  EXPECT_EQ(entry("d").value, 6);
+  EXPECT_EQ(entry("abcdefgh").value, 7);
+}
+
 TEST_F(Symtab, WalkIsInAscendingByteOrderOfTheNames) {
   for (const char* name : {"a", "abc", "_", "a\xC1", "A", "?x", "B", ".x", "ab", "a~", "Z9", "??0000"})
     ASSERT_EQ(define(1, "\n", name, 0, KIND_CONSTANT), "") << name;
