@@ -260,10 +260,26 @@ uint16_t leave_fields_empty(uint16_t result) {
   return result;
 }
 
+// The fields of a body line whose layout fixes them (see line_fields): the
+// label and the operand's start are known, only the operand's end is looked for.
+uint16_t take_fields(const delivered_fields& f) {
+  const size_t n = f.label_len;
+  if (n < WINDOW)
+    std::memcpy(label_field, line_buffer, WINDOW);
+  else
+    std::memcpy(label_field, line_buffer, n);
+  label_field[n] = '\0';
+  mnemonic_key = f.key;
+  std::memcpy(mnemonic_field, &f.folded, sizeof mnemonic_field);
+  split_operand(line_buffer + f.operand_at);
+  return 1;
+}
+
 }  // namespace
 
 uint16_t split_fields() {
   report_line_errors();  // found while the line was read, before it was the statement
+  if (const delivered_fields* f = take_fixed_fields(); f && !defining) return take_fields(*f);
   const char first = line_buffer[0];
   if (only_listed(first) || defining) return leave_fields_empty(0);
 

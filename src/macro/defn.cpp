@@ -279,6 +279,79 @@ struct first_bytes {
   }
 };
 
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+// The bytes that end a label or mnemonic word for the splitter.
+bool is_word_end(char c) { return c == '\0' || c == ' ' || c == '\t' || c == '\n'; }
+
+// The first position in [p, end) holding a word end, or end.
+const char* word_end_in(const char* p, const char* end) {
+  while (p < end && !is_word_end(*p)) ++p;
+  return p;
+}
+const char* blanks_end_in(const char* p, const char* end) {
+  while (p < end && is_blank(*p)) ++p;
+  return p;
+}
+
+// Finds where the splitter's fields lie in `laid`, the last line of `form`,
+// if its pieces fix them whatever the arguments are (but for the first byte
+// of the argument at `operand_arg`, which must be no blank); else leaves it
+// to be scanned. The splitter's rules are followed to the letter: a line
+// that begins with ";", a newline, "!" or "." is left to it, as is any
+// word that runs from literal text into another piece.
+void fix_fields(const body_form& form, body_line& laid) {
+  const body_seg* seg = form.segs.data() + laid.seg_begin;
+  const body_seg* const segs_end = form.segs.data() + laid.seg_end;
+  const bool local_label = seg < segs_end && seg->kind == seg_kind::local;
+  if (local_label) ++seg;
+  // The literal text at the line's start, or behind its local label; what
+  // follows it is the line's end (a NUL) or another piece.
+  const char* lead = "";
+  size_t lead_len = 0;
+  if (seg < segs_end && seg->kind == seg_kind::text) {
+    lead = form.text.data() + seg->off;
+    lead_len = seg->len;
+    ++seg;
+  }
+  const char* const lead_end = lead + lead_len;
+  const bool ends_line = seg == segs_end;  // no piece after the lead
+  // A position at lead_end is the line's NUL, or the first byte of a piece
+  // that is not known here.
+  const auto unknown = [&](const char* p) { return p == lead_end && !ends_line; };
+
+  const char* p = lead;
+  if (local_label) {
+    // A local label has no word end and no ":" in it: the next piece must end its word.
+    if (unknown(p) || !is_word_end(p == lead_end ? '\0' : *p)) return;
+  } else {
+    if (lead_len == 0) return;  // the line begins with an argument (or is empty)
+    const char first = lead[0];
+    if (first == ';' || first == '\n' || first == '!' || first == '.') return;
+    p = word_end_in(lead, lead_end);
+    if (unknown(p)) return;
+    const size_t word = static_cast<size_t>(p - lead);
+    laid.label_word = static_cast<uint8_t>(word);
+    laid.label_len = static_cast<uint8_t>(word > 0 && lead[word - 1] == ':' ? word - 1 : word);
+  }
+  const char* const label_end = p;
+  const char* const mnemonic = blanks_end_in(p, lead_end);
+  if (unknown(mnemonic)) return;
+  const char* const mnemonic_end = word_end_in(mnemonic, lead_end);
+  if (unknown(mnemonic_end)) return;
+  const char* const operand = blanks_end_in(mnemonic_end, lead_end);
+  laid.operand_arg = body_line::NO_SLOT;
+  if (unknown(operand)) {
+    if (seg->kind == seg_kind::arg) laid.operand_arg = seg->slot;
+    // A local label begins with "?", which is no blank.
+  }
+  uint64_t key = 0;
+  std::memcpy(&key, mnemonic, std::min(static_cast<size_t>(mnemonic_end - mnemonic), size_t{MNEMONIC_CHARS}));
+  laid.key = key;
+  laid.folded = lower_case_word(key);
+  laid.operand_gap = static_cast<uint8_t>(operand - label_end);
+  laid.fields = local_label ? line_fields::local_label : line_fields::literal_label;
+}
+
 }  // namespace
 
 int open_fnfile() {
@@ -430,6 +503,7 @@ void lay_out_line(const char* line, const name_slots& parm, const name_slots& lo
   for (size_t i = line_begin; i < form.segs.size(); ++i)
     laid.has_local = laid.has_local || form.segs[i].kind == seg_kind::local;
   form.text.append(COPY_PADDING, '\0');
+  fix_fields(form, laid);
 }
 
 body_form& body_form_of(const defn& d, uint8_t given) {

@@ -57,19 +57,37 @@ struct body_seg {
   uint32_t off = 0;   // text: where it begins in body_form::text
 };
 
+// How the statement fields of a laid-out body line are found: by a scan of
+// the delivered line, or from the layout, where its literal pieces fix them
+// (the label is literal text or one local label piece, the mnemonic word is
+// literal text, and at most an argument's first byte decides where the
+// operand begins, which a scan of the delivered line then finds the end of).
+enum class line_fields : uint8_t { scanned, literal_label, local_label };
+
 // One laid-out body line: where its pieces are, and what expansion needs
-// to know of it without a look at them. Aligned to 16 bytes, so that an
-// index is a shift, not a multiplication.
+// to know of it without a look at them. 32 bytes, so that an index is a
+// shift, not a multiplication.
 struct alignas(16) body_line {
+  static constexpr uint8_t NO_SLOT = 0xFF;
   uint32_t seg_begin = 0;  // its pieces are segs[seg_begin .. seg_end)
   uint32_t seg_end = 0;
+  // Fixed fields: the mnemonic key and mnemonic_field, as the splitter
+  // makes them.
+  uint64_t key = 0;
+  uint64_t folded = 0;
   char first_byte = 0;     // its first byte as stored
   // Its literal pieces hold an "M". A line whose pieces and arguments hold
   // none cannot name "MACRO" (a local label has no "M"), so the search for
   // that word can be left out.
   bool holds_m = false;
   bool has_local = false;  // one of its pieces is a local label
+  line_fields fields = line_fields::scanned;
+  uint8_t label_len = 0;    // a literal label: its length without one ":"
+  uint8_t label_word = 0;   // a literal label: the length of its word
+  uint8_t operand_gap = 0;  // from the label word's end to the operand's start
+  uint8_t operand_arg = NO_SLOT;  // the argument whose first byte begins the operand
 };
+static_assert(sizeof(body_line) == 32);
 
 // A body laid out for one pattern of given arguments, so that running it is
 // a few copies per line. The pattern matters because a parameter whose

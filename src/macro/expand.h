@@ -59,6 +59,28 @@ constexpr int EXPBUF_CHARS = LINE_BUFFER_SIZE;
 constexpr int EXPBUF_BLOCK = 16;
 extern char expbuf[EXPBUF_CHARS + EXPBUF_BLOCK];
 
+// The statement fields of the body line that expand_next_line put into the
+// statement buffer last, where its layout fixes them (see line_fields): the
+// splitter takes them in place of a scan of the label and mnemonic.
+struct delivered_fields {
+  uint64_t key = 0;         // the mnemonic key
+  uint64_t folded = 0;      // mnemonic_field's bytes
+  uint16_t label_len = 0;   // the label is the line's first label_len bytes
+  uint16_t operand_at = 0;  // where the operand begins in the line (no blank)
+};
+extern delivered_fields fixed_line_fields;
+// True from the delivery of a line with fixed fields until they are taken.
+extern bool fixed_fields_pending;
+
+// The fixed fields of the line just delivered, or null for a line to be
+// split by a scan; a second call gives null. Called by the splitter once for
+// every line getline delivers.
+inline const delivered_fields* take_fixed_fields() {
+  if (!fixed_fields_pending) return nullptr;
+  fixed_fields_pending = false;
+  return &fixed_line_fields;
+}
+
 // Starts an activation of `defnptr`: 0 when fetch reads its body next, 1
 // when it failed (actvdepth unchanged). A 25th nested level is fatal.
 int init_actvfunc(defn* defnptr);
