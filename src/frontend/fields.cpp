@@ -260,18 +260,19 @@ uint16_t leave_fields_empty(uint16_t result) {
   return result;
 }
 
-// The fields of a body line whose layout fixes them (see line_fields): the
-// label and the operand's start are known, only the operand's end is looked for.
-uint16_t take_fields(const delivered_fields& f) {
-  const size_t n = f.label_len;
+// The fields of a body line whose layout fixes them (see line_fields),
+// behind a local label of `shift` bytes: the label and the operand's start
+// are known, only the operand's end is looked for.
+uint16_t take_fields(const body_line& line, size_t shift) {
+  const size_t n = line.label_len + shift;
   if (n < WINDOW)
     std::memcpy(label_field, line_buffer, WINDOW);
   else
     std::memcpy(label_field, line_buffer, n);
   label_field[n] = '\0';
-  mnemonic_key = f.key;
-  std::memcpy(mnemonic_field, &f.folded, sizeof mnemonic_field);
-  split_operand(line_buffer + f.operand_at);
+  mnemonic_key = line.key;
+  std::memcpy(mnemonic_field, &line.folded, sizeof mnemonic_field);
+  split_operand(line_buffer + line.operand_at + shift);
   return 1;
 }
 
@@ -279,7 +280,8 @@ uint16_t take_fields(const delivered_fields& f) {
 
 uint16_t split_fields() {
   report_line_errors();  // found while the line was read, before it was the statement
-  if (const delivered_fields* f = take_fixed_fields(); f && !defining) return take_fields(*f);
+  if (const body_line* fixed = take_fixed_fields(); fixed && !defining)
+    return take_fields(*fixed, fixed_fields_shift);
   const char first = line_buffer[0];
   if (only_listed(first) || defining) return leave_fields_empty(0);
 

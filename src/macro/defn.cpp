@@ -320,6 +320,8 @@ void fix_fields(const body_form& form, body_line& laid) {
   const auto unknown = [&](const char* p) { return p == lead_end && !ends_line; };
 
   const char* p = lead;
+  laid.label_len = 0;
+  laid.label_slot = local_label ? form.segs[laid.seg_begin].slot : 0;
   if (local_label) {
     // A local label has no word end and no ":" in it: the next piece must end its word.
     if (unknown(p) || !is_word_end(p == lead_end ? '\0' : *p)) return;
@@ -330,10 +332,8 @@ void fix_fields(const body_form& form, body_line& laid) {
     p = word_end_in(lead, lead_end);
     if (unknown(p)) return;
     const size_t word = static_cast<size_t>(p - lead);
-    laid.label_word = static_cast<uint8_t>(word);
     laid.label_len = static_cast<uint8_t>(word > 0 && lead[word - 1] == ':' ? word - 1 : word);
   }
-  const char* const label_end = p;
   const char* const mnemonic = blanks_end_in(p, lead_end);
   if (unknown(mnemonic)) return;
   const char* const mnemonic_end = word_end_in(mnemonic, lead_end);
@@ -348,7 +348,7 @@ void fix_fields(const body_form& form, body_line& laid) {
   std::memcpy(&key, mnemonic, std::min(static_cast<size_t>(mnemonic_end - mnemonic), size_t{MNEMONIC_CHARS}));
   laid.key = key;
   laid.folded = lower_case_word(key);
-  laid.operand_gap = static_cast<uint8_t>(operand - label_end);
+  laid.operand_at = static_cast<uint8_t>(operand - lead);
   laid.fields = local_label ? line_fields::local_label : line_fields::literal_label;
 }
 

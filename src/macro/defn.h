@@ -82,10 +82,12 @@ struct alignas(16) body_line {
   bool holds_m = false;
   bool has_local = false;  // one of its pieces is a local label
   line_fields fields = line_fields::scanned;
-  uint8_t label_len = 0;    // a literal label: its length without one ":"
-  uint8_t label_word = 0;   // a literal label: the length of its word
-  uint8_t operand_gap = 0;  // from the label word's end to the operand's start
+  // The label's length (without one ":") and where the operand begins in
+  // the line; behind a local label both are counted from the label's end.
+  uint8_t label_len = 0;
+  uint8_t operand_at = 0;
   uint8_t operand_arg = NO_SLOT;  // the argument whose first byte begins the operand
+  uint8_t label_slot = 0;         // a local label: its slot
 };
 static_assert(sizeof(body_line) == 32);
 

@@ -13,8 +13,8 @@ int actvdepth = 0;
 int actvcount = 0;
 std::string labelctr;
 char expbuf[EXPBUF_CHARS + EXPBUF_BLOCK];
-delivered_fields fixed_line_fields;
-bool fixed_fields_pending = false;
+const body_line* fixed_fields_line = nullptr;
+uint8_t fixed_fields_shift = 0;
 
 namespace {
 
@@ -146,21 +146,14 @@ bool put_line(actv& r, const body_form& form, size_t k, char* out) {
 // statement buffer for `r`, where its layout fixes them. An operand that
 // begins with an argument begins there only if that argument's first byte
 // is no blank.
-void note_fixed_fields(const actv& r, const body_form& form, const body_line& line) {
+void note_fixed_fields(const actv& r, const body_line& line) {
   if (line.fields == line_fields::scanned) return;
   if (line.operand_arg != body_line::NO_SLOT) {
     const char c = r.arg.text[r.arg.off[line.operand_arg]];
     if (c == ' ' || c == '\t') return;
   }
-  size_t label_len = line.label_len;
-  size_t label_word = line.label_word;
-  if (line.fields == line_fields::local_label)
-    label_len = label_word = r.label[form.segs[line.seg_begin].slot].len;
-  fixed_line_fields.key = line.key;
-  fixed_line_fields.folded = line.folded;
-  fixed_line_fields.label_len = static_cast<uint16_t>(label_len);
-  fixed_line_fields.operand_at = static_cast<uint16_t>(label_word + line.operand_gap);
-  fixed_fields_pending = true;
+  fixed_fields_shift = line.fields == line_fields::local_label ? r.label[line.label_slot].len : 0;
+  fixed_fields_line = &line;
 }
 
 // The layout of a line given to expand_line; its capacity is kept.
@@ -252,7 +245,7 @@ body_read expand_next_line(char* buf) {
   const uint32_t k = r.next_line++;
   if (form.lines[k].first_byte == '\xFF') return body_read::not_delivered;
   if (put_line<sink::direct>(r, form, k, buf)) {
-    note_fixed_fields(r, form, form.lines[k]);
+    note_fixed_fields(r, form.lines[k]);
     return body_read::line_in_buf;
   }
   put_line_in_expbuf(r, form, k);
@@ -309,7 +302,7 @@ void expand_reset() {
   exp_len = 0;
   exp_may_name_macro = true;
   line_error_count = 0;
-  fixed_fields_pending = false;
+  fixed_fields_line = nullptr;
 }
 
 }  // namespace talpo

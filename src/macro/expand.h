@@ -59,26 +59,21 @@ constexpr int EXPBUF_CHARS = LINE_BUFFER_SIZE;
 constexpr int EXPBUF_BLOCK = 16;
 extern char expbuf[EXPBUF_CHARS + EXPBUF_BLOCK];
 
-// The statement fields of the body line that expand_next_line put into the
-// statement buffer last, where its layout fixes them (see line_fields): the
-// splitter takes them in place of a scan of the label and mnemonic.
-struct delivered_fields {
-  uint64_t key = 0;         // the mnemonic key
-  uint64_t folded = 0;      // mnemonic_field's bytes
-  uint16_t label_len = 0;   // the label is the line's first label_len bytes
-  uint16_t operand_at = 0;  // where the operand begins in the line (no blank)
-};
-extern delivered_fields fixed_line_fields;
-// True from the delivery of a line with fixed fields until they are taken.
-extern bool fixed_fields_pending;
+// The body line that expand_next_line put into the statement buffer last,
+// if its layout fixes its statement fields (see line_fields), else null;
+// and the length of its local label, if it begins with one (else 0), by
+// which its fields lie further on in the line. The splitter takes the
+// fields from here in place of a scan of the label and mnemonic.
+extern const body_line* fixed_fields_line;
+extern uint8_t fixed_fields_shift;
 
-// The fixed fields of the line just delivered, or null for a line to be
-// split by a scan; a second call gives null. Called by the splitter once for
-// every line getline delivers.
-inline const delivered_fields* take_fixed_fields() {
-  if (!fixed_fields_pending) return nullptr;
-  fixed_fields_pending = false;
-  return &fixed_line_fields;
+// The line of fixed fields just delivered, or null for a line to be split by
+// a scan; a second call gives null. Called by the splitter once for every
+// line getline delivers.
+inline const body_line* take_fixed_fields() {
+  const body_line* line = fixed_fields_line;
+  fixed_fields_line = nullptr;
+  return line;
 }
 
 // Starts an activation of `defnptr`: 0 when fetch reads its body next, 1

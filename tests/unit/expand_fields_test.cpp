@@ -58,9 +58,9 @@ class FixedFields : public talpo_test::clean_state {
     fields last{};
     fixed = false;
     while (getline(line_buffer)) {
-      fixed = fixed_fields_pending;
+      fixed = fixed_fields_line != nullptr;
       last = split_now();
-      EXPECT_FALSE(fixed_fields_pending);
+      EXPECT_EQ(fixed_fields_line, nullptr);
       const fields scanned = split_now();
       EXPECT_EQ(last, scanned) << "line \"" << line_buffer << "\"";
     }
