@@ -215,6 +215,7 @@ bool starts_with(const char* text, const std::string& name) {
 
 void add_seg(body_form& form, seg_kind kind, int slot) {
   body_seg s;
+  s.off = static_cast<uint32_t>(form.text.size());  // an empty text piece reads from here
   s.kind = kind;
   s.slot = static_cast<uint8_t>(slot);
   form.segs.push_back(s);
@@ -228,7 +229,6 @@ void add_text(body_form& form, size_t line_begin, const char* from, const char* 
                        form.segs.back().len < UINT16_MAX;
     if (!joins) {
       add_seg(form, seg_kind::text, 0);
-      form.segs.back().off = static_cast<uint32_t>(form.text.size());
     }
     body_seg& s = form.segs.back();
     const size_t n = std::min(static_cast<size_t>(to - from), static_cast<size_t>(UINT16_MAX - s.len));
@@ -238,15 +238,24 @@ void add_text(body_form& form, size_t line_begin, const char* from, const char* 
   }
 }
 
+// An empty text piece where a piece of another kind would follow one of
+// that kind or begin the line, so that the kinds alternate.
+void add_other(body_form& form, size_t line_begin, seg_kind kind, int slot) {
+  if (form.segs.size() == line_begin || form.segs.back().kind != seg_kind::text)
+    add_seg(form, seg_kind::text, 0);
+  add_seg(form, kind, slot);
+}
+
 // Parameters first, in slot order: a given argument is put in and the
 // search starts again behind it; a missing one removes the name and the
 // search goes on with the next slot. True if an argument was put in.
-bool lay_out_parameter(const name_slots& parm, uint8_t given, const char*& p, body_form& form) {
+bool lay_out_parameter(const name_slots& parm, uint8_t given, const char*& p, body_form& form,
+                       size_t line_begin) {
   for (int i = 0; i < MACRO_SLOTS && !parm[i].empty(); ++i) {
     if (!starts_with(p, parm[i])) continue;
     p += parm[i].size();
     if (given & (1u << i)) {
-      add_seg(form, seg_kind::arg, i);
+      add_other(form, line_begin, seg_kind::arg, i);
       return true;
     }
   }
@@ -254,10 +263,10 @@ bool lay_out_parameter(const name_slots& parm, uint8_t given, const char*& p, bo
 }
 
 // Local names: each is put in as its label.
-bool lay_out_local(const name_slots& local, const char*& p, body_form& form) {
+bool lay_out_local(const name_slots& local, const char*& p, body_form& form, size_t line_begin) {
   for (int i = 0; i < MACRO_SLOTS && !local[i].empty(); ++i) {
     if (!starts_with(p, local[i])) continue;
-    add_seg(form, seg_kind::local, i);
+    add_other(form, line_begin, seg_kind::local, i);
     p += local[i].size();
     return true;
   }
@@ -301,8 +310,10 @@ const char* blanks_end_in(const char* p, const char* end) {
 // word that runs from literal text into another piece.
 void fix_fields(const body_form& form, body_line& laid) {
   const body_seg* seg = form.segs.data() + laid.seg_begin;
-  const body_seg* const segs_end = form.segs.data() + laid.seg_end;
+  const body_seg* const segs_end = seg + laid.seg_count;
+  if (seg->len == 0) ++seg;  // the empty text piece before a first piece of another kind
   const bool local_label = seg < segs_end && seg->kind == seg_kind::local;
+  laid.label_slot = local_label ? seg->slot : 0;
   if (local_label) ++seg;
   // The literal text at the line's start, or behind its local label; what
   // follows it is the line's end (a NUL) or another piece.
@@ -321,7 +332,6 @@ void fix_fields(const body_form& form, body_line& laid) {
 
   const char* p = lead;
   laid.label_len = 0;
-  laid.label_slot = local_label ? form.segs[laid.seg_begin].slot : 0;
   if (local_label) {
     // A local label has no word end and no ":" in it: the next piece must end its word.
     if (unknown(p) || !is_word_end(p == lead_end ? '\0' : *p)) return;
@@ -483,7 +493,8 @@ void lay_out_line(const char* line, const name_slots& parm, const name_slots& lo
   while (true) {
     if (starts.has(*p)) {
       add_text(form, line_begin, copied, p);
-      const bool put = lay_out_parameter(parm, given, p, form) || lay_out_local(local, p, form);
+      const bool put =
+          lay_out_parameter(parm, given, p, form, line_begin) || lay_out_local(local, p, form, line_begin);
       copied = p;
       if (put) continue;
     }
@@ -495,11 +506,18 @@ void lay_out_line(const char* line, const name_slots& parm, const name_slots& lo
     }
   }
   add_text(form, line_begin, copied, p);
+  if (form.segs.size() == line_begin || form.segs.back().kind != seg_kind::text)
+    add_seg(form, seg_kind::text, 0);
   body_line& laid = form.lines.emplace_back();
   laid.seg_begin = static_cast<uint32_t>(line_begin);
-  laid.seg_end = static_cast<uint32_t>(form.segs.size());
+  laid.seg_count = static_cast<uint16_t>(form.segs.size() - line_begin);
   laid.first_byte = line[0];
   laid.holds_m = form.text.find('M', own_text) != std::string::npos;
+  const size_t literal = form.text.size() - own_text;
+  const size_t others = laid.seg_count / 2;
+  const bool bounded = literal < body_line::LITERAL_UNBOUNDED && others <= UINT8_MAX;
+  laid.literal_len = bounded ? static_cast<uint8_t>(literal) : body_line::LITERAL_UNBOUNDED;
+  laid.other_pieces = bounded ? static_cast<uint8_t>(others) : 0;
   for (size_t i = line_begin; i < form.segs.size(); ++i)
     laid.has_local = laid.has_local || form.segs[i].kind == seg_kind::local;
   form.text.append(COPY_PADDING, '\0');

@@ -69,8 +69,16 @@ enum class line_fields : uint8_t { scanned, literal_label, local_label };
 // shift, not a multiplication.
 struct alignas(16) body_line {
   static constexpr uint8_t NO_SLOT = 0xFF;
-  uint32_t seg_begin = 0;  // its pieces are segs[seg_begin .. seg_end)
-  uint32_t seg_end = 0;
+  // Its pieces are segs[seg_begin .. seg_begin + seg_count): text pieces
+  // and the others alternate, beginning and ending with text (an empty one
+  // where two others meet), so that expansion need not test their kinds.
+  uint32_t seg_begin = 0;
+  uint16_t seg_count = 0;
+  // Its literal bytes (LITERAL_UNBOUNDED for more than that) and its pieces
+  // of other kinds: with the longest argument, a bound of its expansion.
+  static constexpr uint8_t LITERAL_UNBOUNDED = 0xFF;
+  uint8_t literal_len = 0;
+  uint8_t other_pieces = 0;
   // Fixed fields: the mnemonic key and mnemonic_field, as the splitter
   // makes them.
   uint64_t key = 0;
