@@ -513,13 +513,14 @@ void lay_out_line(const char* line, const name_slots& parm, const name_slots& lo
   laid.seg_count = static_cast<uint16_t>(form.segs.size() - line_begin);
   laid.first_byte = line[0];
   laid.holds_m = form.text.find('M', own_text) != std::string::npos;
-  const size_t literal = form.text.size() - own_text;
-  const size_t others = laid.seg_count / 2;
-  const bool bounded = literal < body_line::LITERAL_UNBOUNDED && others <= UINT8_MAX;
-  laid.literal_len = bounded ? static_cast<uint8_t>(literal) : body_line::LITERAL_UNBOUNDED;
-  laid.other_pieces = bounded ? static_cast<uint8_t>(others) : 0;
-  for (size_t i = line_begin; i < form.segs.size(); ++i)
+  bool short_texts = true;
+  for (size_t i = line_begin; i < form.segs.size(); ++i) {
     laid.has_local = laid.has_local || form.segs[i].kind == seg_kind::local;
+    short_texts = short_texts && form.segs[i].len <= body_line::SHORT_PIECE;
+  }
+  // Every piece of another kind adds at most SHORT_PIECE bytes.
+  const size_t longest = form.text.size() - own_text + laid.seg_count / 2 * body_line::SHORT_PIECE;
+  laid.short_pieces = short_texts && !laid.has_local && longest + EXPBUF_BLOCK <= LINE_BUFFER_SIZE;
   form.text.append(COPY_PADDING, '\0');
   fix_fields(form, laid);
 }

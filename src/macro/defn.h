@@ -74,11 +74,11 @@ struct alignas(16) body_line {
   // where two others meet), so that expansion need not test their kinds.
   uint32_t seg_begin = 0;
   uint16_t seg_count = 0;
-  // Its literal bytes (LITERAL_UNBOUNDED for more than that) and its pieces
-  // of other kinds: with the longest argument, a bound of its expansion.
-  static constexpr uint8_t LITERAL_UNBOUNDED = 0xFF;
-  uint8_t literal_len = 0;
-  uint8_t other_pieces = 0;
+  // It has no local label and no text piece longer than SHORT_PIECE, and
+  // fits a statement buffer with room for a last block of a copy when no
+  // argument is longer either: each piece is one block copy.
+  static constexpr size_t SHORT_PIECE = COPY_PADDING;
+  bool short_pieces = false;
   // Fixed fields: the mnemonic key and mnemonic_field, as the splitter
   // makes them.
   uint64_t key = 0;

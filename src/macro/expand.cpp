@@ -136,47 +136,31 @@ bool put_line(actv& r, const body_form& form, size_t k, char* out) {
   return true;
 }
 
-// Copies the `n` bytes at `from` to `to` in blocks; both have room for the
-// last block.
-void copy_blocks(char* to, const char* from, size_t n) {
-  std::memcpy(to, from, EXPBUF_BLOCK);
-  for (size_t i = EXPBUF_BLOCK; i < n; i += EXPBUF_BLOCK) std::memcpy(to + i, from + i, EXPBUF_BLOCK);
-}
-
-// True if line `line`, without local labels, is sure to fit a statement
-// buffer for arguments of at most `longest` bytes.
-bool fits_directly(const body_line& line, size_t longest) {
-  return !line.has_local && line.literal_len + line.other_pieces * longest <= DIRECT_ROOM;
-}
-
-// Puts line `line` of `form`, which fits_directly, into the statement buffer
-// `out`: its pieces alternate text and argument, so the loop takes one of
-// each with no test of their kinds or of the room left.
-void put_plain_line(const actv& r, const body_form& form, const body_line& line, char* out) {
+// Puts line `line` of `form`, which has short_pieces, into the statement
+// buffer `out`: its pieces alternate text and argument, each is one block
+// copy, and the whole fits, so the loop tests neither their kinds nor the
+// room left. False, with nothing noted, at an argument longer than a block.
+bool put_short_line(const actv& r, const body_form& form, const body_line& line, char* out) {
+  static_assert(body_line::SHORT_PIECE <= EXPBUF_BLOCK && EXPBUF_BLOCK <= COPY_PADDING);
   const body_seg* s = form.segs.data() + line.seg_begin;
   const body_seg* const end = s + line.seg_count;
   const char* const text = form.text.data();
   const arg_slots& arg = r.arg;
   char* o = out;
-  copy_blocks(o, text + s->off, s->len);
+  std::memcpy(o, text + s->off, EXPBUF_BLOCK);
   o += s->len;
   for (++s; s < end; s += 2) {
     const size_t n = arg.len[s->slot];
-    copy_blocks(o, arg.text + arg.off[s->slot], n);
+    if (n > body_line::SHORT_PIECE) return false;
+    std::memcpy(o, arg.text + arg.off[s->slot], EXPBUF_BLOCK);
     o += n;
-    copy_blocks(o, text + s[1].off, s[1].len);
+    std::memcpy(o, text + s[1].off, EXPBUF_BLOCK);
     o += s[1].len;
   }
   *o = '\0';
   exp_len = static_cast<size_t>(o - out);
   exp_may_name_macro = line.holds_m || arg.holds_m;
-}
-
-// The longest argument of `arg`.
-uint32_t longest_argument(const arg_slots& arg) {
-  uint32_t n = 0;
-  for (const uint32_t len : arg.len) n = std::max(n, len);
-  return n;
+  return true;
 }
 
 // The same into expbuf, for the few lines that may not fit a statement
@@ -286,15 +270,9 @@ body_read expand_next_line(char* buf) {
     if (!extend_body_form(*r.def, form)) return form.terminated ? body_read::end : body_read::missing;
   }
   const uint32_t k = r.next_line++;
-  if (k == 0) r.longest_arg = longest_argument(r.arg);  // the run's first line
   const body_line& line = form.lines[k];
   if (line.first_byte == '\xFF') return body_read::not_delivered;
-  if (fits_directly(line, r.longest_arg)) {
-    put_plain_line(r, form, line, buf);
-    note_fixed_fields(r, line);
-    return body_read::line_in_buf;
-  }
-  if (put_line<sink::direct>(r, form, k, buf)) {
+  if ((line.short_pieces && put_short_line(r, form, line, buf)) || put_line<sink::direct>(r, form, k, buf)) {
     note_fixed_fields(r, line);
     return body_read::line_in_buf;
   }

@@ -34,7 +34,6 @@ struct actv {
   arg_slots arg;                    // the invocation's arguments, by position
   std::array<made_label, MACRO_SLOTS> label;  // the label generated for each local name, once used
   uint8_t labels_made = 0;          // bit i set: label slot i holds this activation's label
-  uint32_t longest_arg = 0;         // the longest argument's length, set at the first line
 };
 
 // What expand_next_line found in the running body: a line to deliver, in
