@@ -520,7 +520,7 @@ void lay_out_line(const char* line, const name_slots& parm, const name_slots& lo
   }
   // Every piece of another kind adds at most SHORT_PIECE bytes.
   const size_t longest = form.text.size() - own_text + laid.seg_count / 2 * body_line::SHORT_PIECE;
-  laid.short_pieces = short_texts && !laid.has_local && longest + EXPBUF_BLOCK <= LINE_BUFFER_SIZE;
+  laid.short_pieces = short_texts && longest + EXPBUF_BLOCK <= LINE_BUFFER_SIZE;
   form.text.append(COPY_PADDING, '\0');
   fix_fields(form, laid);
 }

@@ -74,9 +74,9 @@ struct alignas(16) body_line {
   // where two others meet), so that expansion need not test their kinds.
   uint32_t seg_begin = 0;
   uint16_t seg_count = 0;
-  // It has no local label and no text piece longer than SHORT_PIECE, and
-  // fits a statement buffer with room for a last block of a copy when no
-  // argument is longer either: each piece is one block copy.
+  // It has no text piece longer than SHORT_PIECE, and fits a statement
+  // buffer with room for a last block of a copy when no argument or label
+  // is longer either: each piece is one block copy.
   static constexpr size_t SHORT_PIECE = COPY_PADDING;
   bool short_pieces = false;
   // Fixed fields: the mnemonic key and mnemonic_field, as the splitter

@@ -137,10 +137,14 @@ bool put_line(actv& r, const body_form& form, size_t k, char* out) {
 }
 
 // Puts line `line` of `form`, which has short_pieces, into the statement
-// buffer `out`: its pieces alternate text and argument, each is one block
-// copy, and the whole fits, so the loop tests neither their kinds nor the
-// room left. False, with nothing noted, at an argument longer than a block.
-bool put_short_line(const actv& r, const body_form& form, const body_line& line, char* out) {
+// buffer `out` for `r`: its pieces alternate text and another kind, each is
+// one block copy, and the whole fits, so the loop tests neither the kinds
+// of the text pieces nor the room left. With LOCALS, a piece of another
+// kind may be a local label, generated at its first use as put_pieces does.
+// False at an argument or label longer than a block (any label generated
+// stays kept for the activation, so the general way gives the same line).
+template <bool LOCALS>
+bool put_short_line(actv& r, const body_form& form, const body_line& line, char* out) {
   static_assert(body_line::SHORT_PIECE <= EXPBUF_BLOCK && EXPBUF_BLOCK <= COPY_PADDING);
   const body_seg* s = form.segs.data() + line.seg_begin;
   const body_seg* const end = s + line.seg_count;
@@ -150,9 +154,20 @@ bool put_short_line(const actv& r, const body_form& form, const body_line& line,
   std::memcpy(o, text + s->off, EXPBUF_BLOCK);
   o += s->len;
   for (++s; s < end; s += 2) {
-    const size_t n = arg.len[s->slot];
+    const char* from = arg.text + arg.off[s->slot];
+    size_t n = arg.len[s->slot];
+    if (LOCALS && s->kind == seg_kind::local) {
+      made_label& label = r.label[s->slot];
+      const unsigned bit = 1u << s->slot;
+      if (!(r.labels_made & bit)) {
+        make_label(label);
+        r.labels_made = static_cast<uint8_t>(r.labels_made | bit);
+      }
+      from = label.text;
+      n = label.len;
+    }
     if (n > body_line::SHORT_PIECE) return false;
-    std::memcpy(o, arg.text + arg.off[s->slot], EXPBUF_BLOCK);
+    std::memcpy(o, from, EXPBUF_BLOCK);
     o += n;
     std::memcpy(o, text + s[1].off, EXPBUF_BLOCK);
     o += s[1].len;
@@ -161,6 +176,11 @@ bool put_short_line(const actv& r, const body_form& form, const body_line& line,
   exp_len = static_cast<size_t>(o - out);
   exp_may_name_macro = line.holds_m || arg.holds_m;
   return true;
+}
+
+// put_short_line for a line with or without local labels.
+bool put_short(actv& r, const body_form& form, const body_line& line, char* out) {
+  return line.has_local ? put_short_line<true>(r, form, line, out) : put_short_line<false>(r, form, line, out);
 }
 
 // The same into expbuf, for the few lines that may not fit a statement
@@ -272,7 +292,7 @@ body_read expand_next_line(char* buf) {
   const uint32_t k = r.next_line++;
   const body_line& line = form.lines[k];
   if (line.first_byte == '\xFF') return body_read::not_delivered;
-  if ((line.short_pieces && put_short_line(r, form, line, buf)) || put_line<sink::direct>(r, form, k, buf)) {
+  if ((line.short_pieces && put_short(r, form, line, buf)) || put_line<sink::direct>(r, form, k, buf)) {
     note_fixed_fields(r, line);
     return body_read::line_in_buf;
   }
