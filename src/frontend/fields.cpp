@@ -265,8 +265,9 @@ uint16_t leave_fields_empty(uint16_t result) {
 // are known, only the operand's end is looked for.
 uint16_t take_fields(const body_line& line, size_t shift) {
   const size_t n = line.label_len + shift;
-  if (n < WINDOW)
-    std::memcpy(label_field, line_buffer, WINDOW);
+  constexpr size_t BLOCK = 16;
+  if (n < BLOCK)
+    std::memcpy(label_field, line_buffer, BLOCK);
   else
     std::memcpy(label_field, line_buffer, n);
   label_field[n] = '\0';

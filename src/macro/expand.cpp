@@ -336,6 +336,7 @@ void note_line_error(const char* msg) {
 }
 
 void report_line_errors() {
+  if (line_error_count == 0) return;  // nearly every line
   for (int i = 0; i < line_error_count; ++i) asm_error(line_errors[i]);
   line_error_count = 0;
 }
