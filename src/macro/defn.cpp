@@ -314,6 +314,7 @@ void fix_fields(const body_form& form, body_line& laid) {
   if (seg->len == 0) ++seg;  // the empty text piece before a first piece of another kind
   const bool local_label = seg < segs_end && seg->kind == seg_kind::local;
   laid.label_slot = local_label ? seg->slot : 0;
+  laid.label_mask = local_label ? 0xFF : 0;
   if (local_label) ++seg;
   // The literal text at the line's start, or behind its local label; what
   // follows it is the line's end (a NUL) or another piece.
@@ -509,6 +510,7 @@ void lay_out_line(const char* line, const name_slots& parm, const name_slots& lo
   if (form.segs.size() == line_begin || form.segs.back().kind != seg_kind::text)
     add_seg(form, seg_kind::text, 0);
   body_line& laid = form.lines.emplace_back();
+  form.line_count = static_cast<uint32_t>(form.lines.size());
   laid.seg_begin = static_cast<uint32_t>(line_begin);
   laid.seg_count = static_cast<uint16_t>(form.segs.size() - line_begin);
   laid.first_byte = line[0];

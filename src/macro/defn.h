@@ -79,6 +79,9 @@ struct alignas(16) body_line {
   // is longer either: each piece is one block copy.
   static constexpr size_t SHORT_PIECE = COPY_PADDING;
   bool short_pieces = false;
+  // 0xFF if the line begins with a local label (label_slot's), else 0: the
+  // label's length masked by it is how far the fixed fields are shifted.
+  uint8_t label_mask = 0;
   // Fixed fields: the mnemonic key and mnemonic_field, as the splitter
   // makes them.
   uint64_t key = 0;
@@ -108,6 +111,7 @@ struct body_form {
   uint8_t given = 0;               // the pattern: bit i set, argument i given
   std::vector<body_seg> segs;      // the pieces of every line, in order
   std::vector<body_line> lines;    // the lines laid out so far, in order
+  uint32_t line_count = 0;         // lines.size(), kept for the test on every line run
   std::string text;                // the literal pieces, then COPY_PADDING NULs (or empty)
   size_t next_piece = 0;           // where the body's next line begins in the body file
   bool terminated = false;         // the body's terminator line has been met

@@ -199,7 +199,7 @@ void note_fixed_fields(const actv& r, const body_line& line) {
     const char c = r.arg.text[r.arg.off[line.operand_arg]];
     if (c == ' ' || c == '\t') return;
   }
-  fixed_fields_shift = line.fields == line_fields::local_label ? r.label[line.label_slot].len : 0;
+  fixed_fields_shift = r.label[line.label_slot].len & line.label_mask;
   fixed_fields_line = &line;
 }
 
@@ -284,7 +284,7 @@ void take_arguments(const char* p) {
 body_read expand_next_line(char* buf) {
   actv& r = *actvmtx[static_cast<size_t>(actvdepth)];
   body_form& form = *r.body;
-  if (r.next_line == form.lines.size()) {
+  if (r.next_line == form.line_count) {
     // Every run but the first of a pattern meets a terminated form here.
     if (form.terminated) return body_read::end;
     if (!extend_body_form(*r.def, form)) return form.terminated ? body_read::end : body_read::missing;
@@ -305,6 +305,7 @@ char* expand_line(char* line) {
   actv& r = *actvmtx[static_cast<size_t>(actvdepth)];
   line_form.segs.clear();
   line_form.lines.clear();
+  line_form.line_count = 0;
   line_form.text.clear();
   lay_out_line(line, r.def->parm, r.def->local, r.arg.given, line_form);
   put_line_in_expbuf(r, line_form, 0);
