@@ -17,9 +17,10 @@ constexpr int ACTV_LEVELS = 24;  // deeper nesting is a fatal error
 
 // A label generated for a local name, kept with COPY_PADDING bytes behind
 // it so that it is put in by block copies like any other piece. "??" and at
-// most 20 digits: more labels than a 64-bit count could number.
+// most 20 digits: more labels than a 64-bit count could number. Aligned to
+// 16 bytes (48 in all), so that an index is cheap to scale.
 constexpr size_t MADE_LABEL_CHARS = 22;
-struct made_label {
+struct alignas(16) made_label {
   char text[MADE_LABEL_CHARS + COPY_PADDING] = {};
   uint8_t len = 0;
 };
