@@ -174,7 +174,7 @@ bool put_short_line(actv& r, const body_form& form, const body_line& line, char*
   }
   *o = '\0';
   exp_len = static_cast<size_t>(o - out);
-  exp_may_name_macro = line.holds_m || arg.holds_m;
+  exp_may_name_macro = line.holds_m | arg.holds_m;  // both loaded, no branch
   return true;
 }
 
