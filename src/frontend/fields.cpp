@@ -266,11 +266,15 @@ uint16_t leave_fields_empty(uint16_t result) {
 uint16_t take_fields(const body_line& line, size_t shift) {
   const size_t n = line.label_len + shift;
   constexpr size_t BLOCK = 16;
-  if (n < BLOCK)
-    std::memcpy(label_field, line_buffer, BLOCK);
-  else
-    std::memcpy(label_field, line_buffer, n);
-  label_field[n] = '\0';
+  if (n == 0) {
+    label_field[0] = '\0';  // most body lines
+  } else {
+    if (n < BLOCK)
+      std::memcpy(label_field, line_buffer, BLOCK);
+    else
+      std::memcpy(label_field, line_buffer, n);
+    label_field[n] = '\0';
+  }
   mnemonic_key = line.key;
   std::memcpy(mnemonic_field, &line.folded, sizeof mnemonic_field);
   split_operand(line_buffer + line.operand_at + shift);
