@@ -277,7 +277,18 @@ uint16_t take_fields(const body_line& line, size_t shift) {
   }
   mnemonic_key = line.key;
   std::memcpy(mnemonic_field, &line.folded, sizeof mnemonic_field);
-  split_operand(line_buffer + line.operand_at + shift);
+  const size_t at = line.operand_at + shift;
+  if (line.fields != line_fields::operand_whole) {
+    split_operand(line_buffer + at);
+    return 1;
+  }
+  // The line, put whole into line_buffer, ends with its newline there.
+  const size_t len = expansion_length() - at - 1;
+  if (len < BLOCK)
+    std::memcpy(operand_field, line_buffer + at, BLOCK);
+  else
+    std::memcpy(operand_field, line_buffer + at, len);
+  operand_field[len] = '\0';
   return 1;
 }
 

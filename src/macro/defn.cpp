@@ -302,6 +302,38 @@ const char* blanks_end_in(const char* p, const char* end) {
   return p;
 }
 
+// True if the operand at `operand`, in the text piece that ends at
+// `lead_end` and is followed by the pieces [seg, end), runs to the line's
+// closing newline whatever its arguments hold, as long as its one argument
+// piece, if any (its slot put in `arg`), holds no blank or newline: no text
+// piece from there holds a blank, and the line's last byte is a literal newline.
+bool operand_runs_to_newline(const body_form& form, const char* operand, const char* lead_end,
+                             const body_seg* seg, const body_seg* end, uint8_t& arg) {
+  const auto ends_nothing = [](const char* from, const char* to) {
+    for (; from < to; ++from)
+      if (is_blank(*from) || *from == '\n') return false;
+    return true;
+  };
+  arg = body_line::NO_SLOT;
+  const char* last_text = operand;  // the last text piece, [last_text, last_end)
+  const char* last_end = lead_end;
+  for (; seg < end; ++seg) {
+    if (seg->kind == seg_kind::text) {
+      if (!ends_nothing(last_text, last_end)) return false;
+      last_text = form.text.data() + seg->off;
+      last_end = last_text + seg->len;
+      continue;
+    }
+    if (seg->kind == seg_kind::arg) {
+      if (arg != body_line::NO_SLOT) return false;  // a second argument
+      arg = seg->slot;
+    }
+    // A local label holds no blank and no newline.
+  }
+  // The last piece is a text piece (empty if the line ends with another kind).
+  return last_end > last_text && last_end[-1] == '\n' && ends_nothing(last_text, last_end - 1);
+}
+
 // Finds where the splitter's fields lie in `laid`, the last line of `form`,
 // if its pieces fix them whatever the arguments are (but for the first byte
 // of the argument at `operand_arg`, which must be no blank); else leaves it
@@ -355,12 +387,15 @@ void fix_fields(const body_form& form, body_line& laid) {
     if (seg->kind == seg_kind::arg) laid.operand_arg = seg->slot;
     // A local label begins with "?", which is no blank.
   }
+  uint8_t inner_arg = body_line::NO_SLOT;
+  const bool whole = operand_runs_to_newline(form, operand, lead_end, seg, segs_end, inner_arg);
+  if (whole) laid.operand_arg = inner_arg;
   uint64_t key = 0;
   std::memcpy(&key, mnemonic, std::min(static_cast<size_t>(mnemonic_end - mnemonic), size_t{MNEMONIC_CHARS}));
   laid.key = key;
   laid.folded = lower_case_word(key);
   laid.operand_at = static_cast<uint8_t>(operand - lead);
-  laid.fields = local_label ? line_fields::local_label : line_fields::literal_label;
+  laid.fields = whole ? line_fields::operand_whole : line_fields::operand_scanned;
 }
 
 }  // namespace

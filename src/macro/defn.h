@@ -58,11 +58,15 @@ struct body_seg {
 };
 
 // How the statement fields of a laid-out body line are found: by a scan of
-// the delivered line, or from the layout, where its literal pieces fix them
-// (the label is literal text or one local label piece, the mnemonic word is
-// literal text, and at most an argument's first byte decides where the
-// operand begins, which a scan of the delivered line then finds the end of).
-enum class line_fields : uint8_t { scanned, literal_label, local_label };
+// the delivered line (scanned), or from the layout, where its literal
+// pieces fix them: the label is literal text or one local label piece, the
+// mnemonic word is literal text, and at most an argument's first byte
+// decides where the operand begins. A scan of the delivered line then finds
+// the operand's end (operand_scanned), unless the operand runs to the
+// line's closing newline with no blank in its text pieces and at most one
+// argument, which holds no blank, newline or other control byte when run
+// (operand_whole).
+enum class line_fields : uint8_t { scanned, operand_scanned, operand_whole };
 
 // One laid-out body line: where its pieces are, and what expansion needs
 // to know of it without a look at them. 32 bytes, so that an index is a
@@ -97,7 +101,9 @@ struct alignas(16) body_line {
   // the line; behind a local label both are counted from the label's end.
   uint8_t label_len = 0;
   uint8_t operand_at = 0;
-  uint8_t operand_arg = NO_SLOT;  // the argument whose first byte begins the operand
+  // operand_scanned: the argument whose first byte begins the operand;
+  // operand_whole: the argument inside the operand. Else NO_SLOT.
+  uint8_t operand_arg = NO_SLOT;
   uint8_t label_slot = 0;         // a local label: its slot
 };
 static_assert(sizeof(body_line) == 32);

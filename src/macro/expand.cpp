@@ -189,15 +189,30 @@ bool put_short(actv& r, const body_form& form, const body_line& line, char* out)
   put_line<sink::expbuf>(r, form, k, expbuf);
 }
 
-// Notes the fields of line `line` of `form`, just put whole into the
-// statement buffer for `r`, where its layout fixes them. An operand that
-// begins with an argument begins there only if that argument's first byte
-// is no blank.
+// True if argument `slot` of `arg` was written without quotes, so that it
+// holds no blank and no newline: such an item ends at either. The text is
+// the list as written, so a quoted item begins behind its quote, and an
+// unquoted one at the list's start or behind a comma.
+bool unquoted_item(const arg_slots& arg, int slot) {
+  const uint32_t off = arg.off[slot];
+  if (off == 0) return true;
+  const char before = arg.text[off - 1];
+  return before != '\'' && before != '"';
+}
+
+// Notes the fields of line `line`, just put whole into the statement
+// buffer for `r`, where its layout fixes them. An operand that begins with
+// an argument begins there only if that argument's first byte is no blank;
+// an operand runs whole to the newline only if its argument holds none.
 void note_fixed_fields(const actv& r, const body_line& line) {
   if (line.fields == line_fields::scanned) return;
   if (line.operand_arg != body_line::NO_SLOT) {
-    const char c = r.arg.text[r.arg.off[line.operand_arg]];
-    if (c == ' ' || c == '\t') return;
+    if (line.fields == line_fields::operand_whole) {
+      if (!unquoted_item(r.arg, line.operand_arg)) return;
+    } else {
+      const char c = r.arg.text[r.arg.off[line.operand_arg]];
+      if (c == ' ' || c == '\t') return;
+    }
   }
   fixed_fields_shift = r.label[line.label_slot].len & line.label_mask;
   fixed_fields_line = &line;

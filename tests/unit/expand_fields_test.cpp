@@ -89,7 +89,6 @@ TEST_F(FixedFields, BodyLinesSplitAsAScanSplitsThem) {
       {"\tlda #1 QA\n", ";", true, {1, "", "lda", "#1", 0}},
       {"\tlda #1 QA\n", ";x", true, {1, "", "lda", "#1 ;x", 0}},
       {"\tlda #1 QA\n", "';,'", true, {1, "", "lda", "#1", 0}},
-      {"\tfcc QA\n", "'a b ; c'", true, {1, "", "fcc", "a b", 0}},
       {"\tLDAXYZW QA\n", "2", true, {1, "", "ldaxyz", "2", 0}},
       {"alone\n", "1", true, {1, "alone", "", "", 0}},
       {"\t\n", "1", true, {1, "", "", "", 0}},
@@ -100,6 +99,16 @@ TEST_F(FixedFields, BodyLinesSplitAsAScanSplitsThem) {
       {"LL dex QA\n", "$1", true, {1, "??0002", "dex", "$1", 0}},
       // A body line that names MACRO is reported, and split as any other.
       {"\tlda #QA ; MACRO\n", "1", true, {1, "", "lda", "#1", 0}},
+      // The operand runs to the newline: no blank in its text, at most one
+      // argument, written without quotes.
+      {"\tlda (QA),y\n", "$10", true, {1, "", "lda", "($10),y", 0}},
+      {"\tlda QA+QB\n", "1,2", true, {1, "", "lda", "1+2", 0}},
+      {"\tlda QA,x ; c\n", "\x01", true, {1, "", "lda", "\x01,x", 0}},
+      {"\tfcc QA\n", "'a b ; c'", false, {1, "", "fcc", "a b", 0}},
+      {"\tfcc QA\n", "'ab'", false, {1, "", "fcc", "ab", 0}},
+      {"\tfcc QA\n", "\"ab", false, {1, "", "fcc", "ab", 0}},
+      {"\tfcc /QA/\n", "'x", false, {1, "", "fcc", "/x", 0}},
+      {"\tfcc QA,QB\n", "1,'a ;'", true, {1, "", "fcc", "1,a", 0}},
       // An argument that begins with a blank moves the operand's start.
       {"\tsta QA\n", "' x'", false, {1, "", "sta", "x", 0}},
       {"\tsta QA\n", "'\tx'", false, {1, "", "sta", "x", 0}},
@@ -143,7 +152,7 @@ TEST_F(FixedFields, LongBodyLinesAreScanned) {
     SCOPED_TRACE(testing::Message() << "pad " << pad);
     restart();
     const std::string body = "\tfcc '" + std::string(pad - 6, 'z') + "QA'\n";
-    const std::string source = "M\tMACRO QA\n" + body + "\tENDM\n! M 'abcdefghijklmn'\n";
+    const std::string source = "M\tMACRO QA\n" + body + "\tENDM\n! M abcdefghijklmn\n";
     bool fixed = false;
     const fields got = run(source, fixed);
     EXPECT_EQ(got.mnemonic, "fcc");
