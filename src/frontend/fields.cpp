@@ -262,7 +262,8 @@ uint16_t leave_fields_empty(uint16_t result) {
 
 // The fields of a body line whose layout fixes them (see line_fields),
 // behind a local label of `shift` bytes: the label and the operand's start
-// are known, only the operand's end is looked for.
+// are known, and the operand's end is looked for only where it is not the
+// line's closing newline.
 uint16_t take_fields(const body_line& line, size_t shift) {
   const size_t n = line.label_len + shift;
   constexpr size_t BLOCK = 16;

@@ -335,9 +335,9 @@ bool operand_runs_to_newline(const body_form& form, const char* operand, const c
 }
 
 // Finds where the splitter's fields lie in `laid`, the last line of `form`,
-// if its pieces fix them whatever the arguments are (but for the first byte
-// of the argument at `operand_arg`, which must be no blank); else leaves it
-// to be scanned. The splitter's rules are followed to the letter: a line
+// if its pieces fix them whatever the arguments are (but for the argument
+// at `operand_arg`, checked when run: see line_fields); else leaves it to
+// be scanned. The splitter's rules are followed to the letter: a line
 // that begins with ";", a newline, "!" or "." is left to it, as is any
 // word that runs from literal text into another piece.
 void fix_fields(const body_form& form, body_line& laid) {

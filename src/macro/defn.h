@@ -63,9 +63,8 @@ struct body_seg {
 // mnemonic word is literal text, and at most an argument's first byte
 // decides where the operand begins. A scan of the delivered line then finds
 // the operand's end (operand_scanned), unless the operand runs to the
-// line's closing newline with no blank in its text pieces and at most one
-// argument, which holds no blank, newline or other control byte when run
-// (operand_whole).
+// line's closing newline, with no blank in its text pieces and at most one
+// argument, which must be written without quotes when run (operand_whole).
 enum class line_fields : uint8_t { scanned, operand_scanned, operand_whole };
 
 // One laid-out body line: where its pieces are, and what expansion needs
