@@ -260,10 +260,45 @@ uint16_t leave_fields_empty(uint16_t result) {
   return result;
 }
 
+// The fields of a body line whose layout fixes them (see line_fields),
+// behind a local label of `shift` bytes: the label and the operand's start
+// are known, and the operand's end is looked for only where it is not the
+// line's closing newline.
+uint16_t take_fields(const body_line& line, size_t shift) {
+  const size_t n = line.label_len + shift;
+  constexpr size_t BLOCK = 16;
+  if (n == 0) {
+    label_field[0] = '\0';  // most body lines
+  } else {
+    if (n < BLOCK)
+      std::memcpy(label_field, line_buffer, BLOCK);
+    else
+      std::memcpy(label_field, line_buffer, n);
+    label_field[n] = '\0';
+  }
+  mnemonic_key = line.key;
+  std::memcpy(mnemonic_field, &line.folded, sizeof mnemonic_field);
+  const size_t at = line.operand_at + shift;
+  if (line.fields != line_fields::operand_whole) {
+    split_operand(line_buffer + at);
+    return 1;
+  }
+  // The line, put whole into line_buffer, ends with its newline there.
+  const size_t len = expansion_length() - at - 1;
+  if (len < BLOCK)
+    std::memcpy(operand_field, line_buffer + at, BLOCK);
+  else
+    std::memcpy(operand_field, line_buffer + at, len);
+  operand_field[len] = '\0';
+  return 1;
+}
+
 }  // namespace
 
 uint16_t split_fields() {
   report_line_errors();  // found while the line was read, before it was the statement
+  if (const body_line* fixed = take_fixed_fields(); fixed && !defining)
+    return take_fields(*fixed, fixed_fields_shift);
   const char first = line_buffer[0];
   if (only_listed(first) || defining) return leave_fields_empty(0);
 

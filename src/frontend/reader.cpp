@@ -139,17 +139,24 @@ char* getline(char* buf) {
   static_assert(FNLINE_SIZE <= LINE_BUFFER_SIZE && FNLINE_SIZE == BODY_PIECE_SIZE);
   char* text = fetch(buf);
   if (!text) return nullptr;
-
-  // A body line is delivered while its activation runs; only one in expbuf
-  // can be too long.
-  const bool from_body = actvdepth > 0;
-  const bool expanded = text == expbuf;
-  const size_t len = expanded ? cut_expansion(text, expansion_length()) : 0;
+  // A body line is delivered while its activation runs; a source line is
+  // read into `buf`, and so is a body line that is sure to fit there.
+  bool expanded = false;
+  size_t len = 0;
+  if (actvdepth > 0) {
+    if (fixed_fields_line) {
+      // It begins with no "!".
+      if (defining || expansion_may_name_macro()) scan_defn(text);
+      return buf;
+    }
+    // Only a body line in expbuf can be too long.
+    expanded = text == expbuf;
+    if (expanded) len = cut_expansion(text, expansion_length());
+  }
   if (text[0] == '!' && !defining)
     invoke_macro(text);
-  else if (defining || (from_body ? expansion_may_name_macro() : source_piece_has_m()))
+  else if (defining || (actvdepth > 0 ? expansion_may_name_macro() : source_piece_has_m()))
     text = scan_defn(text);  // left out where it could only return the line
-
   if (expanded) copy_expansion(buf, text, len);
   return buf;
 }

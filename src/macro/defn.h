@@ -57,19 +57,55 @@ struct body_seg {
   uint32_t off = 0;   // text: where it begins in body_form::text
 };
 
+// How the statement fields of a laid-out body line are found: by a scan of
+// the delivered line (scanned), or from the layout, where its literal
+// pieces fix them: the label is literal text or one local label piece, the
+// mnemonic word is literal text, and at most an argument's first byte
+// decides where the operand begins. A scan of the delivered line then finds
+// the operand's end (operand_scanned), unless the operand runs to the
+// line's closing newline, with no blank in its text pieces and at most one
+// argument, which must be written without quotes when run (operand_whole).
+enum class line_fields : uint8_t { scanned, operand_scanned, operand_whole };
+
 // One laid-out body line: where its pieces are, and what expansion needs
-// to know of it without a look at them. Aligned to 16 bytes, so that an
-// index is a shift, not a multiplication.
+// to know of it without a look at them. 32 bytes, so that an index is a
+// shift, not a multiplication.
 struct alignas(16) body_line {
-  uint32_t seg_begin = 0;  // its pieces are segs[seg_begin .. seg_end)
-  uint32_t seg_end = 0;
+  static constexpr uint8_t NO_SLOT = 0xFF;
+  // Its pieces are segs[seg_begin .. seg_begin + seg_count): text pieces
+  // and the others alternate, beginning and ending with text (an empty one
+  // where two others meet), so that expansion need not test their kinds.
+  uint32_t seg_begin = 0;
+  uint16_t seg_count = 0;
+  // It has no text piece longer than SHORT_PIECE, and fits a statement
+  // buffer with room for a last block of a copy when no argument or label
+  // is longer either: each piece is one block copy.
+  static constexpr size_t SHORT_PIECE = COPY_PADDING;
+  bool short_pieces = false;
+  // 0xFF if the line begins with a local label (label_slot's), else 0: the
+  // label's length masked by it is how far the fixed fields are shifted.
+  uint8_t label_mask = 0;
+  // Fixed fields: the mnemonic key and mnemonic_field, as the splitter
+  // makes them.
+  uint64_t key = 0;
+  uint64_t folded = 0;
   char first_byte = 0;     // its first byte as stored
   // Its literal pieces hold an "M". A line whose pieces and arguments hold
   // none cannot name "MACRO" (a local label has no "M"), so the search for
   // that word can be left out.
   bool holds_m = false;
   bool has_local = false;  // one of its pieces is a local label
+  line_fields fields = line_fields::scanned;
+  // The label's length (without one ":") and where the operand begins in
+  // the line; behind a local label both are counted from the label's end.
+  uint8_t label_len = 0;
+  uint8_t operand_at = 0;
+  // operand_scanned: the argument whose first byte begins the operand;
+  // operand_whole: the argument inside the operand. Else NO_SLOT.
+  uint8_t operand_arg = NO_SLOT;
+  uint8_t label_slot = 0;         // a local label: its slot
 };
+static_assert(sizeof(body_line) == 32);
 
 // A body laid out for one pattern of given arguments, so that running it is
 // a few copies per line. The pattern matters because a parameter whose
@@ -80,6 +116,7 @@ struct body_form {
   uint8_t given = 0;               // the pattern: bit i set, argument i given
   std::vector<body_seg> segs;      // the pieces of every line, in order
   std::vector<body_line> lines;    // the lines laid out so far, in order
+  uint32_t line_count = 0;         // lines.size(), kept for the test on every line run
   std::string text;                // the literal pieces, then COPY_PADDING NULs (or empty)
   size_t next_piece = 0;           // where the body's next line begins in the body file
   bool terminated = false;         // the body's terminator line has been met

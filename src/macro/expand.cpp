@@ -13,6 +13,8 @@ int actvdepth = 0;
 int actvcount = 0;
 std::string labelctr;
 char expbuf[EXPBUF_CHARS + EXPBUF_BLOCK];
+const body_line* fixed_fields_line = nullptr;
+uint8_t fixed_fields_shift = 0;
 
 namespace {
 
@@ -122,7 +124,7 @@ template <sink To>
 bool put_line(actv& r, const body_form& form, size_t k, char* out) {
   const body_line& line = form.lines[k];
   const body_seg* const seg = form.segs.data() + line.seg_begin;
-  const body_seg* const end = form.segs.data() + line.seg_end;
+  const body_seg* const end = seg + line.seg_count;
   const char* const text = form.text.data();
   size_t len = 0;
   const bool put = line.has_local ? put_pieces<To>(r, seg, end, text, out, len)
@@ -134,10 +136,86 @@ bool put_line(actv& r, const body_form& form, size_t k, char* out) {
   return true;
 }
 
+// Puts line `line` of `form`, which has short_pieces, into the statement
+// buffer `out` for `r`: its pieces alternate text and another kind, each is
+// one block copy, and the whole fits, so the loop tests neither the kinds
+// of the text pieces nor the room left. With LOCALS, a piece of another
+// kind may be a local label, generated at its first use as put_pieces does.
+// False at an argument or label longer than a block (any label generated
+// stays kept for the activation, so the general way gives the same line).
+template <bool LOCALS>
+bool put_short_line(actv& r, const body_form& form, const body_line& line, char* out) {
+  static_assert(body_line::SHORT_PIECE <= EXPBUF_BLOCK && EXPBUF_BLOCK <= COPY_PADDING);
+  const body_seg* s = form.segs.data() + line.seg_begin;
+  const body_seg* const end = s + line.seg_count;
+  const char* const text = form.text.data();
+  const arg_slots& arg = r.arg;
+  char* o = out;
+  std::memcpy(o, text + s->off, EXPBUF_BLOCK);
+  o += s->len;
+  for (++s; s < end; s += 2) {
+    const char* from = arg.text + arg.off[s->slot];
+    size_t n = arg.len[s->slot];
+    if (LOCALS && s->kind == seg_kind::local) {
+      made_label& label = r.label[s->slot];
+      const unsigned bit = 1u << s->slot;
+      if (!(r.labels_made & bit)) {
+        make_label(label);
+        r.labels_made = static_cast<uint8_t>(r.labels_made | bit);
+      }
+      from = label.text;
+      n = label.len;
+    }
+    if (n > body_line::SHORT_PIECE) return false;
+    std::memcpy(o, from, EXPBUF_BLOCK);
+    o += n;
+    std::memcpy(o, text + s[1].off, EXPBUF_BLOCK);
+    o += s[1].len;
+  }
+  *o = '\0';
+  exp_len = static_cast<size_t>(o - out);
+  exp_may_name_macro = line.holds_m | arg.holds_m;  // both loaded, no branch
+  return true;
+}
+
+// put_short_line for a line with or without local labels.
+bool put_short(actv& r, const body_form& form, const body_line& line, char* out) {
+  return line.has_local ? put_short_line<true>(r, form, line, out) : put_short_line<false>(r, form, line, out);
+}
+
 // The same into expbuf, for the few lines that may not fit a statement
 // buffer: kept out of line, so that the usual path stays small.
 [[gnu::noinline]] void put_line_in_expbuf(actv& r, const body_form& form, size_t k) {
   put_line<sink::expbuf>(r, form, k, expbuf);
+}
+
+// True if argument `slot` of `arg` was written without quotes, so that it
+// holds no blank and no newline: such an item ends at either. The text is
+// the list as written, so a quoted item begins behind its quote, and an
+// unquoted one at the list's start or behind a comma.
+bool unquoted_item(const arg_slots& arg, int slot) {
+  const uint32_t off = arg.off[slot];
+  if (off == 0) return true;
+  const char before = arg.text[off - 1];
+  return before != '\'' && before != '"';
+}
+
+// Notes the fields of line `line`, just put whole into the statement
+// buffer for `r`, where its layout fixes them. An operand that begins with
+// an argument begins there only if that argument's first byte is no blank;
+// an operand runs whole to the newline only if its argument holds none.
+void note_fixed_fields(const actv& r, const body_line& line) {
+  if (line.fields == line_fields::scanned) return;
+  if (line.operand_arg != body_line::NO_SLOT) {
+    if (line.fields == line_fields::operand_whole) {
+      if (!unquoted_item(r.arg, line.operand_arg)) return;
+    } else {
+      const char c = r.arg.text[r.arg.off[line.operand_arg]];
+      if (c == ' ' || c == '\t') return;
+    }
+  }
+  fixed_fields_shift = r.label[line.label_slot].len & line.label_mask;
+  fixed_fields_line = &line;
 }
 
 // The layout of a line given to expand_line; its capacity is kept.
@@ -241,14 +319,18 @@ void take_arguments(const char* p) {
 body_read expand_next_line(char* buf) {
   actv& r = *actvmtx[static_cast<size_t>(actvdepth)];
   body_form& form = *r.body;
-  if (r.next_line == form.lines.size()) {
+  if (r.next_line == form.line_count) {
     // Every run but the first of a pattern meets a terminated form here.
     if (form.terminated) return body_read::end;
     if (!extend_body_form(*r.def, form)) return form.terminated ? body_read::end : body_read::missing;
   }
   const uint32_t k = r.next_line++;
-  if (form.lines[k].first_byte == '\xFF') return body_read::not_delivered;
-  if (put_line<sink::direct>(r, form, k, buf)) return body_read::line_in_buf;
+  const body_line& line = form.lines[k];
+  if (line.first_byte == '\xFF') return body_read::not_delivered;
+  if ((line.short_pieces && put_short(r, form, line, buf)) || put_line<sink::direct>(r, form, k, buf)) {
+    note_fixed_fields(r, line);
+    return body_read::line_in_buf;
+  }
   put_line_in_expbuf(r, form, k);
   return body_read::line;
 }
@@ -258,6 +340,7 @@ char* expand_line(char* line) {
   actv& r = *actvmtx[static_cast<size_t>(actvdepth)];
   line_form.segs.clear();
   line_form.lines.clear();
+  line_form.line_count = 0;
   line_form.text.clear();
   lay_out_line(line, r.def->parm, r.def->local, r.arg.given, line_form);
   put_line_in_expbuf(r, line_form, 0);
@@ -289,6 +372,7 @@ void note_line_error(const char* msg) {
 }
 
 void report_line_errors() {
+  if (line_error_count == 0) return;  // nearly every line
   for (int i = 0; i < line_error_count; ++i) asm_error(line_errors[i]);
   line_error_count = 0;
 }
@@ -303,6 +387,7 @@ void expand_reset() {
   exp_len = 0;
   exp_may_name_macro = true;
   line_error_count = 0;
+  fixed_fields_line = nullptr;
 }
 
 }  // namespace talpo

@@ -17,9 +17,10 @@ constexpr int ACTV_LEVELS = 24;  // deeper nesting is a fatal error
 
 // A label generated for a local name, kept with COPY_PADDING bytes behind
 // it so that it is put in by block copies like any other piece. "??" and at
-// most 20 digits: more labels than a 64-bit count could number.
+// most 20 digits: more labels than a 64-bit count could number. Aligned to
+// 16 bytes (48 in all), so that an index is cheap to scale.
 constexpr size_t MADE_LABEL_CHARS = 22;
-struct made_label {
+struct alignas(16) made_label {
   char text[MADE_LABEL_CHARS + COPY_PADDING] = {};
   uint8_t len = 0;
 };
@@ -58,6 +59,23 @@ constexpr int EXPBUF_CHARS = LINE_BUFFER_SIZE;
 // expansion's end by less than a block: expbuf has that much room behind it.
 constexpr int EXPBUF_BLOCK = 16;
 extern char expbuf[EXPBUF_CHARS + EXPBUF_BLOCK];
+
+// The body line that expand_next_line put into the statement buffer last,
+// if its layout fixes its statement fields (see line_fields), else null;
+// and the length of its local label, if it begins with one (else 0), by
+// which its fields lie further on in the line. The splitter takes the
+// fields from here in place of a scan of the label and mnemonic.
+extern const body_line* fixed_fields_line;
+extern uint8_t fixed_fields_shift;
+
+// The line of fixed fields just delivered, or null for a line to be split by
+// a scan; a second call gives null. Called by the splitter once for every
+// line getline delivers.
+inline const body_line* take_fixed_fields() {
+  const body_line* line = fixed_fields_line;
+  fixed_fields_line = nullptr;
+  return line;
+}
 
 // Starts an activation of `defnptr`: 0 when fetch reads its body next, 1
 // when it failed (actvdepth unchanged). A 25th nested level is fatal.
