@@ -89,7 +89,8 @@ run_options ignoring(int sig) {
   return o;
 }
 
-run_options address_space(unsigned long kib) {
+// Unused under AddressSanitizer, which skips the one test that limits memory.
+[[maybe_unused]] run_options address_space(unsigned long kib) {
   run_options o;
   o.address_space_kib = kib;
   return o;
