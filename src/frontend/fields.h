@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "macro/defn.h"
+
 namespace talpo {
 
 // The mnemonic word of the last split line as one integer: its first
@@ -11,6 +13,19 @@ namespace talpo {
 // case), the first in the lowest byte, the NUL padding as zero bytes (0 for
 // no mnemonic). Written only by split_fields.
 extern uint64_t mnemonic_key;
+
+// The body line whose layout gave the fields of the statement just split,
+// or null for a line split by a scan. Set only by split_fields, which then
+// returns 1, so that the statement handler runs and takes it
+// (take_split_fixed_line): a line split by a scan costs no store.
+extern const body_line* split_fixed_line;
+
+// split_fixed_line, which it sets back to null.
+inline const body_line* take_split_fixed_line() {
+  const body_line* line = split_fixed_line;
+  if (line) split_fixed_line = nullptr;
+  return line;
+}
 
 // Splits line_buffer into label_field, mnemonic_field and operand_field.
 // Returns 1 for a statement, 0 for a line that is only listed (comment,
