@@ -136,6 +136,9 @@ struct defn {
   // The forms laid out so far, one per pattern met; a cache of what the
   // fixed fields and body bytes give, hence mutable.
   mutable std::vector<std::unique_ptr<body_form>> forms;
+  // The form picked last, tried before a search of forms: a macro is
+  // mostly invoked with one pattern. Null before the first.
+  mutable body_form* last_form = nullptr;
 };
 
 // Every definition in the order opened; the one at entry ndefn, if any, is open.
