@@ -102,6 +102,10 @@ int use_function(int level);
 // Returns the new actvdepth.
 int end_function();
 
+// end_function for fetch, at the terminator line of a running body: the
+// level below has its record (it was running), so nothing is checked.
+inline void end_running_body() { --actvdepth; }
+
 // Gives up every running activation: the source file is read next.
 void abandon_activations();
 
