@@ -31,7 +31,7 @@ namespace {
 // its word has the same key on every run, so the row found on its first
 // run is kept with the line (a word that names no row is looked up again).
 const mnemonic_entry* find_statement_mnemonic(uint64_t key) {
-  const body_line* line = take_split_fixed_line();
+  const body_line* line = split_fixed_line;
   if (line && line->mnemonic_row) return static_cast<const mnemonic_entry*>(line->mnemonic_row);
   const mnemonic_entry* entry = find_mnemonic_key(key);
   if (line) line->mnemonic_row = entry;

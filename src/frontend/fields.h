@@ -15,17 +15,8 @@ namespace talpo {
 extern uint64_t mnemonic_key;
 
 // The body line whose layout gave the fields of the statement just split,
-// or null for a line split by a scan. Set only by split_fields, which then
-// returns 1, so that the statement handler runs and takes it
-// (take_split_fixed_line): a line split by a scan costs no store.
+// or null for a line split by a scan. Written only by split_fields.
 extern const body_line* split_fixed_line;
-
-// split_fixed_line, which it sets back to null.
-inline const body_line* take_split_fixed_line() {
-  const body_line* line = split_fixed_line;
-  if (line) split_fixed_line = nullptr;
-  return line;
-}
 
 // Splits line_buffer into label_field, mnemonic_field and operand_field.
 // Returns 1 for a statement, 0 for a line that is only listed (comment,
