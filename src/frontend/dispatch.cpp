@@ -9,6 +9,7 @@
 #include "expr/eval.h"
 #include "expr/symtab.h"
 #include "frontend/fields.h"
+#include "macro/defn.h"
 #include "output/emit.h"
 
 namespace talpo {

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "macro/defn.h"
-
 namespace talpo {
+
+struct body_line;  // macro/defn.h
 
 // The mnemonic word of the last split line as one integer: its first
 // MNEMONIC_CHARS bytes as written (mnemonic_field holds them folded to lower

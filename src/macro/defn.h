@@ -68,8 +68,8 @@ struct body_seg {
 enum class line_fields : uint8_t { scanned, operand_scanned, operand_whole };
 
 // One laid-out body line: where its pieces are, and what expansion needs
-// to know of it without a look at them. 40 bytes, so that an index is one
-// scaled add and a scale.
+// to know of it without a look at them. 40 bytes: an index costs one
+// scaled add, as against the shift of a power of two.
 struct alignas(8) body_line {
   static constexpr uint8_t NO_SLOT = 0xFF;
   // Its pieces are segs[seg_begin .. seg_begin + seg_count): text pieces
