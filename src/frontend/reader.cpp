@@ -68,7 +68,11 @@ static bool source_line_ahead() {
   return first != 0 && first != 0xFF && first != 0x1A;
 }
 
-char* fetch(char* buf) {
+// fetch, telling in `from_body` whether the line came from a running body,
+// so that getline need not test actvdepth again (a line from the source is
+// read only once no body runs).
+[[gnu::always_inline]] static inline char* fetch_line(char* buf, bool& from_body) {
+  from_body = true;
   while (actvdepth > 0) {
     switch (expand_next_line(buf)) {
       case body_read::line:
@@ -78,7 +82,7 @@ char* fetch(char* buf) {
       case body_read::not_delivered:
         return nullptr;
       case body_read::end:
-        end_function();  // a body's terminator line is never delivered
+        end_running_body();  // a body's terminator line is never delivered
         break;
       case body_read::missing:
         sys_error("fetch():  fnfile returned NULL.");
@@ -86,6 +90,7 @@ char* fetch(char* buf) {
         return nullptr;
     }
   }
+  from_body = false;
   if (!source_line_ahead()) {
     read_line_piece(src_file, fnline, FNLINE_SIZE);
     return nullptr;
@@ -94,6 +99,11 @@ char* fetch(char* buf) {
   read_line_piece(src_file, buf, FNLINE_SIZE);
   piece_to = src_file.cur;
   return buf;
+}
+
+char* fetch(char* buf) {
+  bool from_body;
+  return fetch_line(buf, from_body);
 }
 
 // "!" word, blanks, macro name, arguments: starts the macro if one is defined.
@@ -137,13 +147,14 @@ static void copy_expansion(char* buf, const char* text, size_t len) {
 char* getline(char* buf) {
   // A raw line always fits the statement buffer; only an expansion can be cut.
   static_assert(FNLINE_SIZE <= LINE_BUFFER_SIZE && FNLINE_SIZE == BODY_PIECE_SIZE);
-  char* text = fetch(buf);
+  bool from_body;
+  char* text = fetch_line(buf, from_body);
   if (!text) return nullptr;
   // A body line is delivered while its activation runs; a source line is
   // read into `buf`, and so is a body line that is sure to fit there.
   bool expanded = false;
   size_t len = 0;
-  if (actvdepth > 0) {
+  if (from_body) {
     if (fixed_fields_line) {
       // It begins with no "!".
       if (defining || expansion_may_name_macro()) scan_defn(text);
@@ -155,7 +166,7 @@ char* getline(char* buf) {
   }
   if (text[0] == '!' && !defining)
     invoke_macro(text);
-  else if (defining || (actvdepth > 0 ? expansion_may_name_macro() : source_piece_has_m()))
+  else if (defining || (from_body ? expansion_may_name_macro() : source_piece_has_m()))
     text = scan_defn(text);  // left out where it could only return the line
   if (expanded) copy_expansion(buf, text, len);
   return buf;

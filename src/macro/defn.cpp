@@ -597,7 +597,9 @@ void lay_out_line(const char* line, const name_slots& parm, const name_slots& lo
   fix_fields(form, laid);
 }
 
-body_form& body_form_of(const defn& d, uint8_t given) {
+// The form of `d` for the pattern `given`, found among its forms or made.
+// Forms are few: one per pattern met, and most macros meet one.
+static body_form& find_body_form(const defn& d, uint8_t given) {
   for (const std::unique_ptr<body_form>& f : d.forms)
     if (f->given == given) return *f;
   auto form = std::make_unique<body_form>();
@@ -605,6 +607,12 @@ body_form& body_form_of(const defn& d, uint8_t given) {
   form->next_piece = static_cast<size_t>(d.bodypos);
   d.forms.push_back(std::move(form));
   return *d.forms.back();
+}
+
+body_form& body_form_of(const defn& d, uint8_t given) {
+  if (body_form* last = d.last_form; last && last->given == given) return *last;
+  d.last_form = &find_body_form(d, given);
+  return *d.last_form;
 }
 
 bool extend_body_form(const defn& d, body_form& form) {

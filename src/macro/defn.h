@@ -68,9 +68,9 @@ struct body_seg {
 enum class line_fields : uint8_t { scanned, operand_scanned, operand_whole };
 
 // One laid-out body line: where its pieces are, and what expansion needs
-// to know of it without a look at them. 32 bytes, so that an index is a
-// shift, not a multiplication.
-struct alignas(16) body_line {
+// to know of it without a look at them. 40 bytes: an index costs one
+// scaled add, as against the shift of a power of two.
+struct alignas(8) body_line {
   static constexpr uint8_t NO_SLOT = 0xFF;
   // Its pieces are segs[seg_begin .. seg_begin + seg_count): text pieces
   // and the others alternate, beginning and ending with text (an empty one
@@ -104,8 +104,12 @@ struct alignas(16) body_line {
   // operand_whole: the argument inside the operand. Else NO_SLOT.
   uint8_t operand_arg = NO_SLOT;
   uint8_t label_slot = 0;         // a local label: its slot
+  // Fixed fields: what the statement handler found for `key` the first
+  // time it met this line, kept for its later runs. Opaque here (the
+  // handler sits above this module); null until it is found.
+  mutable const void* mnemonic_row = nullptr;
 };
-static_assert(sizeof(body_line) == 32);
+static_assert(sizeof(body_line) == 40);
 
 // A body laid out for one pattern of given arguments, so that running it is
 // a few copies per line. The pattern matters because a parameter whose
@@ -132,6 +136,9 @@ struct defn {
   // The forms laid out so far, one per pattern met; a cache of what the
   // fixed fields and body bytes give, hence mutable.
   mutable std::vector<std::unique_ptr<body_form>> forms;
+  // The form picked last, tried before a search of forms: a macro is
+  // mostly invoked with one pattern. Null before the first.
+  mutable body_form* last_form = nullptr;
 };
 
 // Every definition in the order opened; the one at entry ndefn, if any, is open.

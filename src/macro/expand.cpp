@@ -11,7 +11,7 @@ namespace talpo {
 std::array<std::unique_ptr<actv>, ACTV_LEVELS + 1> actvmtx;
 int actvdepth = 0;
 int actvcount = 0;
-std::string labelctr;
+made_label labelctr;
 char expbuf[EXPBUF_CHARS + EXPBUF_BLOCK];
 const body_line* fixed_fields_line = nullptr;
 uint8_t fixed_fields_shift = 0;
@@ -75,13 +75,11 @@ bool put_plain_pieces(const body_seg* seg, const body_seg* end, const char* text
   return true;
 }
 
-// Generates the next label into `label`; its padding stays NULs.
+// Generates the next label into `label`: the counter is kept as a label,
+// NUL padded, so one copy of the record makes it.
 void make_label(made_label& label) {
-  const std::string& text = next_label();
-  const size_t n = std::min(text.size(), MADE_LABEL_CHARS);
-  std::memset(label.text, 0, sizeof label.text);
-  std::memcpy(label.text, text.data(), n);
-  label.len = static_cast<uint8_t>(n);
+  next_label();
+  label = labelctr;
 }
 
 // Puts the pieces [seg, end) of any line, generating its local labels.
@@ -352,19 +350,27 @@ size_t expansion_length() { return exp_len; }
 bool expansion_may_name_macro() { return exp_may_name_macro; }
 
 void init_labelctr() {
-  labelctr = "??0000";
+  labelctr = made_label{};
+  std::memcpy(labelctr.text, "??0000", 6);
+  labelctr.len = 6;
 }
 
 // Counts in the decimal digits of labelctr itself: a carry out of the
-// leading digit widens the number, "??9999" to "??10000".
-const std::string& next_label() {
-  size_t i = labelctr.size();
-  while (i > 2 && labelctr[i - 1] == '9') labelctr[--i] = '0';
-  if (i > 2)
-    ++labelctr[i - 1];
-  else
-    labelctr.insert(2, 1, '1');
-  return labelctr;
+// leading digit widens the number, "??9999" to "??10000" (the digits just
+// carried are all "0", so the widened number is "1" and one more "0"). No
+// run makes enough labels to fill MADE_LABEL_CHARS; the count stops there.
+std::string_view next_label() {
+  char* const t = labelctr.text;
+  size_t i = labelctr.len;
+  while (i > 2 && t[i - 1] == '9') t[--i] = '0';
+  if (i > 2) {
+    ++t[i - 1];
+  } else if (labelctr.len < MADE_LABEL_CHARS) {
+    t[2] = '1';
+    t[labelctr.len] = '0';
+    ++labelctr.len;
+  }
+  return labelctr.view();
 }
 
 void note_line_error(const char* msg) {

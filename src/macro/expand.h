@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/state.h"
 #include "macro/defn.h"
@@ -23,6 +24,8 @@ constexpr size_t MADE_LABEL_CHARS = 22;
 struct alignas(16) made_label {
   char text[MADE_LABEL_CHARS + COPY_PADDING] = {};
   uint8_t len = 0;
+  std::string_view view() const { return {text, len}; }
+  friend bool operator==(const made_label& a, std::string_view b) { return a.view() == b; }
 };
 
 // The activation of one nesting level, reused by every later activation
@@ -49,8 +52,9 @@ extern std::array<std::unique_ptr<actv>, ACTV_LEVELS + 1> actvmtx;
 extern int actvdepth;
 // The number of level records allocated: the deepest level reached so far.
 extern int actvcount;
-// The last label generated: "??" and at least four digits.
-extern std::string labelctr;
+// The last label generated: "??" and at least four digits. It is counted in
+// place, in the form of the labels it makes, so that making one is a copy.
+extern made_label labelctr;
 // The expanded line that expand_line gives. It keeps one character more
 // than the statement buffer, so that the reader still sees a longer
 // expansion as too long and cuts it.
@@ -98,6 +102,10 @@ int use_function(int level);
 // Returns the new actvdepth.
 int end_function();
 
+// end_function for fetch, at the terminator line of a running body: the
+// level below has its record (it was running), so nothing is checked.
+inline void end_running_body() { --actvdepth; }
+
 // Gives up every running activation: the source file is read next.
 void abandon_activations();
 
@@ -132,7 +140,7 @@ bool expansion_may_name_macro();
 void init_labelctr();
 
 // Advances labelctr and returns it: "??0001" upward, "??10000" after "??9999".
-const std::string& next_label();
+std::string_view next_label();
 
 // Keeps an error found in the line about to be delivered, for
 // report_line_errors to report once that line is the current statement.

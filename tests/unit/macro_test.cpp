@@ -3,6 +3,7 @@
 // local-label counter and the lookup of a definition by an invocation's word.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -180,6 +181,28 @@ TEST_F(Macro, LabelCounterGoesOnWithMoreDigitsAfter9999) {
   EXPECT_EQ(next_label(), "??10001");
   init_labelctr();
   EXPECT_EQ(next_label(), "??0001");
+}
+
+// The counter is counted in place: a carry runs through every "9" it meets,
+// and only a carry out of the leading digit widens the number.
+TEST_F(Macro, LabelCounterCarriesThroughItsDigits) {
+  const struct {
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"??0009", "??0010"},       {"??0099", "??0100"},     {"??0999", "??1000"},
+      {"??10009", "??10010"},     {"??19999", "??20000"},   {"??99999", "??100000"},
+      {"??999999", "??1000000"},
+  };
+  for (const auto& c : cases) {
+    init_labelctr();
+    const size_t n = std::strlen(c.before);
+    std::memcpy(labelctr.text, c.before, n);
+    labelctr.len = static_cast<uint8_t>(n);
+    EXPECT_EQ(next_label(), c.after) << c.before;
+    // The padding behind the label stays NULs, since labels are copied whole.
+    EXPECT_EQ(labelctr.text[labelctr.len], '\0') << c.before;
+  }
 }
 
 // Records a definition opened by `line` in pass 1, without a body file.
