@@ -68,9 +68,7 @@ inline uint16_t hi_byte(uint16_t v) { return (v >> 8) & 0xFF; }
 // Emits the low byte, then the high byte. When both fit in the record and the
 // listing line, they are stored with one check; otherwise byte by byte, so
 // that a full record is written exactly where emit_byte would write it.
-// Always inline: emit_two's pass-2 bytes come here, and gcc would otherwise
-// call out for them.
-[[gnu::always_inline]] inline void emit_word(uint16_t value) {
+inline void emit_word(uint16_t value) {
   if (pass_number == 2 && obj_count + 2 < OBJ_RECORD_MAX && list_count + 2 <= LIST_BYTES_MAX) {
     location_counter = static_cast<uint16_t>(location_counter + 2);
     list_bytes[list_count] = lo_byte(value);
