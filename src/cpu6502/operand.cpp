@@ -171,10 +171,18 @@ bool second_reading_changes_nothing(int32_t errors_before) {
 // Each encoder evaluates its operand before it emits the instruction's
 // bytes, all at once: reading the operand depends on no byte emitted (a "*"
 // is stmt_address), and emitting on nothing but the value.
-
+// An immediate "$" number with no operator after it ("#$9B", the commonest
+// immediate operand) is read here as eval_expr would read it: a number, it
+// needs none of the evaluator's work, and leaves no forward-reference record.
 void encode_immediate(uint16_t opcode) {
-  set_scan_ptr(scan_ptr + 1);  // the "#"
-  eval_expr();
+  uint16_t value;
+  const char* end;
+  if (scan_ptr[1] == '$' && (end = read_hex_expression(scan_ptr + 2, value))) {
+    take_number(value, end);
+  } else {
+    set_scan_ptr(scan_ptr + 1);  // the "#"
+    eval_expr();
+  }
   emit_two(opcode, lo_byte(expr_value));
 }
 
