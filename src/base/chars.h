@@ -41,11 +41,20 @@ inline bool has_class(int c, unsigned char cls) {
 // 1 for a space, a tab or a newline.
 inline int is_space(int c) { return c == ' ' || c == '\t' || c == '\n'; }
 
+// A space or a tab.
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
 // The first position at or after `p` that holds neither a space nor a tab.
 inline const char* skip_blanks(const char* p) {
-  while (*p == ' ' || *p == '\t') ++p;
+  while (is_blank(*p)) ++p;
   return p;
 }
+
+// The bytes that end a label or mnemonic word of a statement (NUL and the
+// is_space characters), which are also the only bytes where its operand can
+// end: the field splitter and the macro layout that foresees its fields
+// follow this one rule.
+inline bool is_field_word_end(char c) { return c == '\0' || is_space(static_cast<unsigned char>(c)); }
 
 // "A" to "Z" folded to lower case; every other character unchanged.
 inline int to_lower(int c) { return static_cast<unsigned>(c) - 'A' <= unsigned{'Z' - 'A'} ? c + 32 : c; }

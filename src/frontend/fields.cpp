@@ -26,11 +26,7 @@ static_assert(std::endian::native == std::endian::little,
 // A line that begins with "." has its first 20 characters skipped.
 constexpr int DOT_LINE_SKIP = 20;
 
-// The bytes that end a label or mnemonic word (NUL and the is_space
-// characters), which are also the only bytes where the operand can end.
-bool is_word_end(char c) { return c == '\0' || c == ' ' || c == '\t' || c == '\n'; }
-
-// is_word_end of a byte known to be below 0x21, as one bit test.
+// is_field_word_end of a byte known to be below 0x21, as one bit test.
 constexpr uint64_t WORD_END_BITS = 1ull << '\0' | 1ull << ' ' | 1ull << '\t' | 1ull << '\n';
 bool is_word_end_control(char c) { return (WORD_END_BITS >> static_cast<unsigned char>(c)) & 1; }
 
@@ -76,7 +72,7 @@ template <bool COPY>
     from += at + 1;  // another control character belongs to the word
     if constexpr (COPY) to += at + 1;
   }
-  for (; !is_word_end(*from); ++from)
+  for (; !is_field_word_end(*from); ++from)
     if constexpr (COPY) *to++ = *from;
   return from;
 }
@@ -157,7 +153,7 @@ bool operand_ends_at(const char* p) { return *p == '\0' || *p == '\n' || comment
     to += 8;
   }
   // The last bytes of the buffer, one at a time.
-  for (; !(is_word_end(*p) && operand_ends_at(p)); ++p) *to++ = *p;
+  for (; !(is_field_word_end(*p) && operand_ends_at(p)); ++p) *to++ = *p;
   *to = '\0';
 }
 

@@ -317,13 +317,10 @@ struct first_bytes {
   }
 };
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-// The bytes that end a label or mnemonic word for the splitter.
-bool is_word_end(char c) { return c == '\0' || c == ' ' || c == '\t' || c == '\n'; }
 
 // The first position in [p, end) holding a word end, or end.
 const char* word_end_in(const char* p, const char* end) {
-  while (p < end && !is_word_end(*p)) ++p;
+  while (p < end && !is_field_word_end(*p)) ++p;
   return p;
 }
 const char* blanks_end_in(const char* p, const char* end) {
@@ -396,7 +393,7 @@ void fix_fields(const body_form& form, body_line& laid) {
   laid.label_len = 0;
   if (local_label) {
     // A local label has no word end and no ":" in it: the next piece must end its word.
-    if (unknown(p) || !is_word_end(p == lead_end ? '\0' : *p)) return;
+    if (unknown(p) || !is_field_word_end(p == lead_end ? '\0' : *p)) return;
   } else {
     if (lead_len == 0) return;  // the line begins with an argument (or is empty)
     const char first = lead[0];
