@@ -78,14 +78,21 @@ unsigned char byte_at(const char* p) { return static_cast<unsigned char>(*p); }
 
 bool is_operator(const char* p) { return TERM_BYTES.is_operator[byte_at(p)]; }
 
-// The digits accumulate in 32 bits, which wrap at a multiple of 65536: the
+// The digits in `base` from `p` on, into `value`; returns the position after
+// them. They accumulate in 32 bits, which wrap at a multiple of 65536: the
 // low 16 bits are the value modulo 65536.
+const char* scan_digits(const char* p, unsigned base, uint16_t& value) {
+  uint32_t v = 0;
+  for (unsigned d; (d = TERM_BYTES.digit[byte_at(p)]) < base; ++p) v = v * base + d;
+  value = static_cast<uint16_t>(v);
+  return p;
+}
+
 // Reads from `p` and leaves scan_ptr after the digits.
 uint16_t read_digits(const char* p, unsigned base) {
-  uint32_t value = 0;
-  for (unsigned d; (d = TERM_BYTES.digit[byte_at(p)]) < base; ++p) value = value * base + d;
-  scan_ptr = p;
-  return static_cast<uint16_t>(value);
+  uint16_t value;
+  scan_ptr = scan_digits(p, base, value);
+  return value;
 }
 
 uint16_t read_number(unsigned base) { return read_digits(scan_ptr, base); }
@@ -93,9 +100,7 @@ uint16_t read_number(unsigned base) { return read_digits(scan_ptr, base); }
 }  // namespace
 
 const char* read_hex_expression(const char* p, uint16_t& value) {
-  uint32_t v = 0;
-  for (unsigned d; (d = TERM_BYTES.digit[byte_at(p)]) < 16; ++p) v = v * 16 + d;
-  value = static_cast<uint16_t>(v);
+  p = scan_digits(p, 16, value);
   return is_operator(p) ? nullptr : p;
 }
 
