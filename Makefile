@@ -5,7 +5,7 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 EXAMPLES := examples/demo.asm examples/tables.asm examples/macros.asm
 RUNDIR  := $(BUILD)/example
 
-.PHONY: all build run test test-sanitize bench fuzz fuzz-build fuzz-ci clean
+.PHONY: all build build-talpo run test test-sanitize bench fuzz fuzz-build fuzz-ci clean
 
 all: build
 
@@ -17,7 +17,11 @@ $(BUILD)/build.ninja:
 build: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# talpo alone, without the tests (and without GoogleTest).
+build-talpo: $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target talpo
+
+run: build-talpo
 	rm -rf $(RUNDIR) && mkdir -p $(RUNDIR)
 	cp $(EXAMPLES) $(RUNDIR)/
 	@cd $(RUNDIR) && for ex in $(basename $(notdir $(EXAMPLES))); do \
@@ -52,7 +56,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_JOBS    ?= 0
 FUZZ_FLAGS   := -max_len=4096 -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=512 -dict=$(CURDIR)/tests/fuzz/talpo.dict -print_final_stats=1
 # The deterministic run of .ci/run: two processes, each from a fixed random state, a fixed
-# number of inputs each (about two minutes on two cores). Paths are absolute:
+# number of inputs each (about 25 seconds a process). Paths are absolute:
 # the target changes into its own working directory.
 FUZZ_CI_RUNS ?= 60000
 # libFuzzer's flag that sets the start value of its random generator.

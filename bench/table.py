@@ -41,11 +41,15 @@ for key in order:
     print('| ' + ' | '.join(out) + ' |')
     per_line.setdefault(key[0], []).append((key[1], cells[('listing', 'talpo')][0]))
 
-print()
-print('talpo time per line (listing column) against the smallest size:')
+# Growth needs two sizes of a workload; a run of one size prints none.
+growth = []
 for w, points in per_line.items():
     points.sort()
     if len(points) < 2 or points[0][0] <= 1:
         continue
     base = points[0][1] / points[0][0]
-    print('  %-7s ' % w + '  '.join('%d: %.2fx' % (n, (ms / n) / base) for n, ms in points))
+    growth.append('  %-7s ' % w + '  '.join('%d: %.2fx' % (n, (ms / n) / base) for n, ms in points))
+if growth:
+    print()
+    print('talpo time per line (listing column) against the smallest size:')
+    print('\n'.join(growth))

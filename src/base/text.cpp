@@ -19,7 +19,7 @@ const char* find_or_end(const char* from, const char* end, char c) {
   return at ? static_cast<const char*>(at) : end;
 }
 
-// True if any byte of the word `w` equals `b` (the classic zero-byte test on
+// True if any byte of the word `w` equals `b` (the usual has-zero-byte test on
 // w XOR b-repeated; exact as a yes/no answer).
 bool word_has_byte(uint64_t w, unsigned char b) {
   const uint64_t x = w ^ (0x0101010101010101ull * b);

@@ -1,4 +1,4 @@
-// Text read the way a text-mode stream of the classic systems read it, from
+// Text read the way a DOS-style text-mode stream reads it, from
 // bytes held in memory: line pieces of a bounded size, carriage returns
 // dropped, and the byte 0x1A ending the text for good.
 #pragma once

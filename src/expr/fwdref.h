@@ -4,7 +4,7 @@
 // A record is the file index and the line number, each 16 bits little-endian.
 // A line number above 65535 is preceded by a marker record (file index 0,
 // then the high 16 bits of the line), so that sources of up to 65535 lines
-// give exactly the classic 4-byte records.
+// give exactly the 4-byte records of the reference format.
 #pragma once
 
 #include <cstdint>

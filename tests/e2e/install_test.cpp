@@ -1,5 +1,6 @@
-// The install rules: `cmake --install` into a fresh prefix gives a working
-// executable and a manual page that man renders without a warning.
+// The build and install rules: `cmake --install` into a fresh prefix gives a
+// working executable and a manual page that man renders without a warning,
+// and talpo builds on a machine without GoogleTest.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,6 +49,30 @@ TEST(Install, InstalledManualPageRendersWithoutWarnings) {
   for (const char* section : {"SYNOPSIS", "OPTIONS", "SOURCE LANGUAGE", "FILES", "EXIT STATUS",
                               "BEHAVIOUR CHOICES", "EXAMPLES"})
     EXPECT_NE(shown.out.find(section), std::string::npos) << section;
+}
+
+// `make run` builds the talpo target alone; GoogleTest is needed for the
+// tests only, and building them without it names the package to install.
+TEST(Build, TalpoBuildsWithoutGoogleTestAndTheTestsNameThePackage) {
+  if (!have_program("cmake") || !have_program("ninja"))
+    GTEST_SKIP() << "cmake or ninja not found; install with: apt-get install -y cmake ninja-build";
+  scratch_dir dir;
+  const fs::path source = fs::path(TALPO_TEST_DATA).parent_path();
+  const fs::path tree = dir.path() / "build";
+  const run_result configured =
+      run_program(dir.path(), "cmake", {"-S", source.string(), "-B", tree.string(), "-G", "Ninja",
+                                        "-DCMAKE_BUILD_TYPE=Debug", "-DTALPO_PGO=OFF",
+                                        "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON"});
+  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+  const run_result talpo = run_program(dir.path(), "cmake", {"--build", tree.string(), "--target", "talpo"});
+  ASSERT_EQ(talpo.status, 0) << talpo.out << talpo.err;
+  const run_result version = run_program(dir.path(), (tree / "talpo").string(), {"--version"});
+  EXPECT_EQ(version.out, "talpo 1.00.01\n");
+  const run_result all = run_program(dir.path(), "cmake", {"--build", tree.string()});
+  EXPECT_NE(all.status, 0);
+  EXPECT_NE(all.out.find("the tests need GoogleTest; install it with: apt-get install libgtest-dev"),
+            std::string::npos)
+      << all.out;
 }
 
 }  // namespace
