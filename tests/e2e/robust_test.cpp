@@ -194,7 +194,9 @@ TEST(PlantedTempFiles, AreReplacedByANewFileOfTheRunAndWhatTheyPointAtIsKept) {
       EXPECT_EQ(st.st_mode & 07777, 0600u);
       EXPECT_EQ(st.st_nlink, 1u);
       EXPECT_EQ(st.st_uid, geteuid());
-      EXPECT_EQ(dir.read(temp), std::string(temp) == "tztztz00.Fwd" ? std::string("\x01\x00\x01\x00", 4) : "");
+      if (S_ISREG(st.st_mode)) {  // reading a FIFO left there would wait for ever
+        EXPECT_EQ(dir.read(temp), std::string(temp) == "tztztz00.Fwd" ? std::string("\x01\x00\x01\x00", 4) : "");
+      }
       if (neighbour_fd >= 0) {
         EXPECT_EQ(bytes_at_start(neighbour_fd, 64), planted_bytes) << "the planted file was neither read nor written";
         close(neighbour_fd);
@@ -249,10 +251,11 @@ TEST(PlantedTempFiles, ALinkToTheSourceIsRefusedBeforeAnythingIsRemoved) {
 
 // The owner of a planted forward-reference file rewrites its records while
 // the run waits between the passes (its hex output is a FIFO): records past
-// the first block read would lose the absolute form of `lda later` in pass 2.
-// The run wrote and reads a file of its own, so nothing changes.
+// the first 64 KB, which pass 2 reads later, would lose the absolute form of
+// `lda later`, and the run would end with status 0 and zero-page code. The
+// run wrote and reads a file of its own, so nothing changes.
 TEST(PlantedTempFiles, RewrittenByTheirOwnerDuringTheRunChangeNothing) {
-  const std::string program = repeat("\tlda later\n", 3000) + "later\tequ $10\n";
+  const std::string program = repeat("\tlda later\n", 30000) + "later\tequ $10\n";
   const auto expected = reference_outputs({{"prog.asm", program}}, {"-s19", "hex"});
   scratch_dir dir;
   dir.write("prog.asm", program);
@@ -271,8 +274,8 @@ TEST(PlantedTempFiles, RewrittenByTheirOwnerDuringTheRunChangeNothing) {
   }
   const int hex_fd = opened.get();
   ASSERT_GE(hex_fd, 0);
-  const std::string zeros(16384, '\0');
-  EXPECT_EQ(pwrite(neighbour_fd, zeros.data(), zeros.size(), 4096), static_cast<ssize_t>(zeros.size()));
+  const std::string zeros(65536, '\0');
+  EXPECT_EQ(pwrite(neighbour_fd, zeros.data(), zeros.size(), 65536), static_cast<ssize_t>(zeros.size()));
   close(neighbour_fd);
   std::string hex_text;
   char chunk[4096];
