@@ -905,7 +905,7 @@ TEST_F(LineCounter, StopsBeforeTwoStatementsCouldShareANumber) {
 #endif
 
 // Every limit from just above what the C library needs to start (about
-// 1 MB; below it the library itself ends the process) to "the run succeeds"
+// 1.65 MB; below it the library itself ends the process) to "the run succeeds"
 // must end in a documented way; status 127 comes from the loader or the
 // library's start-up, before talpo runs.
 TEST(OutOfMemory, ATinyAddressSpaceEndsWithStatus255NeverAnAbort) {
