@@ -111,7 +111,9 @@ void fill_standard_descriptors() {
   }
 }
 
-// A signal the caller had ignored (nohup, a background job) stays ignored.
+// Only a signal at its default action gets the handler: one the caller had
+// ignored (nohup, a background job) stays ignored, and one a caller in the
+// same process handles itself (a fuzzer's SIGALRM timer) stays its own.
 // The handler blocks the others only while it runs, which ends the process.
 void install_interrupt_handlers() {
   struct sigaction act {};
@@ -119,7 +121,8 @@ void install_interrupt_handlers() {
   act.sa_mask = interrupting_set();
   for (int i = 0; i < SIGNAL_COUNT; ++i) {
     sigaction(interrupting_signals[i], nullptr, &saved_interrupting[i]);
-    if (saved_interrupting[i].sa_handler != SIG_IGN) sigaction(interrupting_signals[i], &act, nullptr);
+    const bool at_default = !(saved_interrupting[i].sa_flags & SA_SIGINFO) && saved_interrupting[i].sa_handler == SIG_DFL;
+    if (at_default) sigaction(interrupting_signals[i], &act, nullptr);
   }
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;

@@ -47,7 +47,8 @@ bool arm_out_of_memory_path();
 // of killing the process), and makes every other signal that would end the
 // process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGALRM, SIGVTALRM,
 // SIGPROF, SIGUSR1, SIGUSR2) remove this run's output files before the
-// process ends with that signal; one the caller ignores stays ignored. No
+// process ends with that signal; one the caller ignores or handles itself
+// is left as it is. No
 // signal is ever blocked, so every wait of the run (a lock, a FIFO) can be
 // interrupted. Undone by guard_end_run.
 void guard_begin_run();

@@ -120,6 +120,32 @@ void feed_fifo(const fs::path& p, const std::string& content) {
   close(fd);
 }
 
+// Opens the FIFO `fifo` for reading once `run` opens it for writing (talpo
+// then waits there, between the passes when it is an output), calls
+// `meanwhile`, then reads everything talpo writes into it. Kills the run when
+// it never opens the FIFO.
+template <class F>
+std::string read_fifo_output(const fs::path& fifo, running_talpo& run, F&& meanwhile) {
+  auto opened = std::async(std::launch::async, [&] { return open(fifo.c_str(), O_RDONLY); });
+  if (opened.wait_for(20s) != std::future_status::ready) {
+    kill(run.pid, SIGKILL);
+    close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    ADD_FAILURE() << "talpo never opened " << fifo;
+    return "";
+  }
+  const int fd = opened.get();
+  if (fd < 0) {
+    ADD_FAILURE() << "cannot read " << fifo;
+    return "";
+  }
+  meanwhile();
+  std::string text;
+  char chunk[4096];
+  for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
+  close(fd);
+  return text;
+}
+
 void wait_for_file(const fs::path& p) {
   for (auto deadline = std::chrono::steady_clock::now() + 30s; !fs::exists(p);) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << p << " never appeared";
@@ -266,21 +292,11 @@ TEST(PlantedTempFiles, RewrittenByTheirOwnerDuringTheRunChangeNothing) {
   const fs::path hex = dir.path() / "prog.hex";
   make_fifo(hex);
   running_talpo run = start_talpo(dir.path(), {"prog.asm", "-s19", "hex"}, timeout(20));
-  auto opened = std::async(std::launch::async, [&] { return open(hex.c_str(), O_RDONLY); });
-  if (opened.wait_for(20s) != std::future_status::ready) {
-    kill(run.pid, SIGKILL);
-    close(open(hex.c_str(), O_WRONLY | O_NONBLOCK));
-    FAIL() << "talpo never opened its hex output";
-  }
-  const int hex_fd = opened.get();
-  ASSERT_GE(hex_fd, 0);
-  const std::string zeros(65536, '\0');
-  EXPECT_EQ(pwrite(neighbour_fd, zeros.data(), zeros.size(), 65536), static_cast<ssize_t>(zeros.size()));
+  const std::string hex_text = read_fifo_output(hex, run, [&] {
+    const std::string zeros(65536, '\0');
+    EXPECT_EQ(pwrite(neighbour_fd, zeros.data(), zeros.size(), 65536), static_cast<ssize_t>(zeros.size()));
+  });
   close(neighbour_fd);
-  std::string hex_text;
-  char chunk[4096];
-  for (ssize_t n; (n = read(hex_fd, chunk, sizeof chunk)) > 0;) hex_text.append(chunk, static_cast<size_t>(n));
-  close(hex_fd);
   const run_result r = finish_talpo(run);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(hex_text, expected.at(".hex"));
@@ -594,19 +610,9 @@ TEST(SourcesReadOnce, SourceRewrittenBetweenThePasses) {
   const fs::path hex = dir.path() / "prog.hex";
   make_fifo(hex);
   running_talpo run = start_talpo(dir.path(), {"prog.asm", "-s19", "hex"}, timeout(20));
-  auto opened = std::async(std::launch::async, [&] { return open(hex.c_str(), O_RDONLY); });
-  if (opened.wait_for(20s) != std::future_status::ready) {
-    kill(run.pid, SIGKILL);
-    close(open(hex.c_str(), O_WRONLY | O_NONBLOCK));
-    FAIL() << "talpo never opened its hex output";
-  }
-  const int hex_fd = opened.get();
-  ASSERT_GE(hex_fd, 0);
-  write_file(dir.path() / "prog.asm", other_prog);  // in place: the same file, new bytes
-  std::string hex_text;
-  char chunk[4096];
-  for (ssize_t n; (n = read(hex_fd, chunk, sizeof chunk)) > 0;) hex_text.append(chunk, static_cast<size_t>(n));
-  close(hex_fd);
+  const std::string hex_text = read_fifo_output(hex, run, [&] {
+    write_file(dir.path() / "prog.asm", other_prog);  // in place: the same file, new bytes
+  });
   const run_result r = finish_talpo(run);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(hex_text, expected.at(".hex"));
