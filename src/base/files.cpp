@@ -5,39 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 namespace talpo {
 
-int open_temp_fd(const char* name) {
+int create_temp_fd(const char* name) {
+  if (unlink(name) != 0 && errno != ENOENT) return -1;
+  // O_EXCL: a file put at the name since the unlink is refused, not opened;
+  // with it no symbolic link is followed either.
   int fd;
-  while ((fd = open(name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666)) < 0 && errno == EINTR) {
-  }
-  if (fd < 0) return -1;
-  struct stat st;
-  // A second name for the file (a planted hard link) would make emptying it
-  // destroy someone else's file.
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
-    close(fd);
-    return -1;
-  }
-  // O_NONBLOCK only kept a planted FIFO from blocking the open itself.
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    close(fd);
-    return -1;
+  while ((fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)) < 0 && errno == EINTR) {
   }
   return fd;
-}
-
-int cut_after_position(FILE* fp) {
-  if (std::fflush(fp) != 0) return errno ? errno : EIO;
-  const int fd = fileno(fp);
-  const off_t end = lseek(fd, 0, SEEK_CUR);
-  struct stat st;
-  if (end < 0 || fstat(fd, &st) != 0) return errno ? errno : EIO;
-  if (st.st_size > end && ftruncate(fd, end) != 0) return errno ? errno : EIO;
-  return 0;
 }
 
 }  // namespace talpo

@@ -1,25 +1,18 @@
-// Opening the two temporary files of the working directory safely, and
-// cutting a file that was rewritten from its start without being emptied.
+// Creating the two temporary files of the working directory safely.
 #pragma once
 
 #include <cstdio>
 
 namespace talpo {
 
-// Opens `name` for reading and writing, creating it if needed, without
-// following a symbolic link, and accepts only a regular file with no other
-// name (no hard link). Returns the
-// descriptor (close-on-exec), or -1 when the file cannot be used. The file is
-// not emptied: the caller locks or truncates it as it needs.
-int open_temp_fd(const char* name);
-
-// Flushes `fp` and cuts its file after the stream's position, where writing
-// over an old file from its start stopped; a file no longer than that is left
-// alone. Emptying a file as it is opened frees its blocks, which ext4 makes
-// the writer wait for; writing over the old bytes and cutting only what is
-// left over costs nothing when the new bytes are as long as the old ones.
-// Returns 0, or the errno of the failed flush or cut.
-int cut_after_position(FILE* fp);
+// Removes whatever is at `name` (a file, a link, a FIFO; never a directory)
+// and creates a new, empty regular file there, readable and writable by its
+// owner only, opened for reading and writing (close-on-exec). An existing
+// file is never opened, so nothing planted at the name (a link to another
+// file, a file that someone else keeps open) is ever read or written. The
+// caller holds the lock that keeps other runs of the directory away.
+// Returns the descriptor, or -1 when the name cannot be cleared or created.
+int create_temp_fd(const char* name);
 
 // fwrite of `n` bytes, without the stream's lock where the C library offers
 // that: the assembler runs on one thread, and for a short record the lock

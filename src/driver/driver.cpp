@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/chars.h"
@@ -34,7 +37,8 @@ namespace talpo {
 namespace {
 
 // One output file of the table below: created between the passes when its
-// switch is on, in this order.
+// switch is on, in this order, which is also the order in which their locks
+// are taken (see create_output).
 struct output_kind {
   uint16_t* option;
   std::string* name;
@@ -52,6 +56,7 @@ const output_kind output_kinds[] = {
     {&opt_symbols, &name_sym, &sym_file, ".sym", "w", "Can't create symbol file"},
     {&opt_xref, &name_crf, &crf_file, ".crf", "w", "Can't create cross reference file"},
 };
+static_assert(std::size(output_kinds) <= MAX_OUTPUT_FILES);
 
 struct switch_rule {
   const char* name;
@@ -96,26 +101,41 @@ void read_command_line(int argc, char** argv) {
   for (int i = first; i < argc; ++i) apply_switch(i == first ? argv[i] + 1 : argv[i]);
 }
 
-// Before any file is created: refuses sources that cannot be assembled
-// safely, then waits for any other run on the same first source.
+// Before any file is created, and before any lock but the working
+// directory's: refuses sources that cannot be assembled safely, then waits
+// for any other process that holds a lock on the first source.
 void guard_sources(int argc, char** argv) {
   const std::vector<std::string> sources(argv + 1, argv + first_switch_index(argc, argv));
+  lock_working_directory();
   check_sources(sources);
   lock_first_source(sources.front());
 }
 
-enum read_outcome { READ_OK, READ_CANT_OPEN, READ_FAILED };
+// The most bytes one source may hold (see set_source_size_limit).
+size_t source_size_limit = DEFAULT_SOURCE_SIZE_LIMIT;
+
+enum read_outcome { READ_OK, READ_CANT_OPEN, READ_FAILED, READ_TOO_LONG };
 
 // Reads from `fd` to its end into `bytes`, straight into the string: sized
 // by `st` for a regular file (one byte more, for the read that finds the
-// end), grown by doubling for a pipe or a file that grows meanwhile.
+// end), grown by doubling for a pipe, a device or a file that grows
+// meanwhile, up to one byte past the limit, which proves the source too long.
 read_outcome read_to_end(int fd, const struct stat& st, std::string& bytes) {
   constexpr size_t FIRST_SIZE = 64 * 1024;
+  const size_t limit = source_size_limit;
   const bool sized = S_ISREG(st.st_mode) && st.st_size > 0;
+  if (sized && static_cast<uint64_t>(st.st_size) > limit) return READ_TOO_LONG;
   size_t length = 0;
-  bytes.resize(sized ? static_cast<size_t>(st.st_size) + 1 : FIRST_SIZE);
+  bytes.resize(sized ? static_cast<size_t>(st.st_size) + 1 : std::min(FIRST_SIZE, limit + 1));
   for (;;) {
-    if (length == bytes.size()) bytes.resize(2 * bytes.size());
+    if (length == bytes.size()) {
+      if (length > limit) {
+        bytes.clear();
+        bytes.shrink_to_fit();
+        return READ_TOO_LONG;
+      }
+      bytes.resize(std::min(2 * bytes.size(), limit + 1));
+    }
     const ssize_t n = read(fd, bytes.data() + length, bytes.size() - length);
     if (n > 0) {
       length += static_cast<size_t>(n);
@@ -127,6 +147,9 @@ read_outcome read_to_end(int fd, const struct stat& st, std::string& bytes) {
     }
   }
   bytes.resize(length);
+  // An empty file, a pipe or a device: the first buffer is kept only as far
+  // as it is used (thousands of empty sources cost nothing).
+  if (!sized) bytes.shrink_to_fit();
   return READ_OK;
 }
 
@@ -159,6 +182,10 @@ void load_source(size_t i) {
   const read_outcome r = read_source(i, name, source_text[i]);
   source_read[i] = r == READ_OK;
   if (r == READ_OK) return;
+  if (r == READ_TOO_LONG) {
+    std::printf("Source too long: %s holds more than %zu bytes\n", name.c_str(), source_size_limit);
+    throw fatal_stop{EXIT_FATAL};
+  }
   std::printf(r == READ_CANT_OPEN ? "as: can't open %s\n" : "as: can't read %s\n", name.c_str());
   count_error();
 }
@@ -179,7 +206,7 @@ void run_pass() {
 // that a truncated file is never reported as success.
 int close_all_files(int status) {
   bool ok = true;
-  for (const output_kind& k : output_kinds) ok &= finish_output(*k.stream, k.name->c_str());
+  for (const output_kind& k : output_kinds) ok &= close_checked(*k.stream, k.name->c_str(), 0);
   ok &= close_fnfile();
   ok &= fwd_close();  // last: releases the lock that serialises runs in one directory
   return ok ? status : EXIT_FATAL;
@@ -230,6 +257,8 @@ int run(int argc, char** argv) {
 }
 
 }  // namespace
+
+size_t set_source_size_limit(size_t bytes) { return std::exchange(source_size_limit, bytes); }
 
 void reset_all_modules() {
   state_reset();
@@ -322,12 +351,12 @@ void open_outputs() {
   // stream is closed before the next run opens it again.
   constexpr size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
   static char buffers[std::size(output_kinds)][OUTPUT_BUFFER_SIZE];
+  release_first_source();
   for (size_t i = 0; i < std::size(output_kinds); ++i) {
     const output_kind& k = output_kinds[i];
     if (*k.option != 1) continue;
     *k.name += k.extension;
-    refuse_clobbering(*k.name, k.create_failed);
-    *k.stream = create_output(*k.name, k.mode);
+    *k.stream = create_output(*k.name, k.mode, k.create_failed);
     if (!*k.stream) fatal_error(k.create_failed);
     std::setvbuf(*k.stream, buffers[i], _IOFBF, OUTPUT_BUFFER_SIZE);
   }

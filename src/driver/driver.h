@@ -5,6 +5,7 @@
 // base/state.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,17 @@ int talpo_main(int argc, char** argv);
 // Puts every module back into the state of a fresh process (talpo_main
 // does this on entry; unit tests call it to start from a clean slate).
 void reset_all_modules();
+
+// The most bytes one source file may hold: 2^31 - 1, as many as the line
+// count of a pass (a longer source, or one that never ends such as
+// /dev/zero, stops the run with "Source too long: NAME holds more than
+// 2147483647 bytes", status 255, before it fills the memory).
+constexpr size_t DEFAULT_SOURCE_SIZE_LIMIT = 2147483647;
+
+// Sets the limit above for the runs that follow and returns the one before.
+// Not run state (reset_all_modules leaves it): the tests lower it to reach
+// it cheaply. Programs use DEFAULT_SOURCE_SIZE_LIMIT.
+size_t set_source_size_limit(size_t bytes);
 
 // Prints "\nCross-assembler, 6502 microprocessor  v1.00.01\n".
 void print_banner();

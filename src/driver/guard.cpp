@@ -7,13 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 
 #include "base/diag.h"
-#include "base/files.h"
 #include "base/state.h"
 #include "expr/fwdref.h"
 #include "macro/defn.h"
@@ -22,27 +23,26 @@ namespace talpo {
 
 namespace {
 
-// The output files this run has created, for the signal handler: it may
-// only read fixed memory, so the names are copied here before it can need
-// them. A name that does not fit could not have been created (ENAMETOOLONG).
-constexpr int MAX_OUTPUTS = 6;
-char removal_names[MAX_OUTPUTS][PATH_MAX];
+// The output files this run has emptied, for the signal handler: it may
+// only read fixed memory, so each name is copied here before its count is
+// raised. A name that does not fit could not have been opened (ENAMETOOLONG).
+char removal_names[MAX_OUTPUT_FILES][PATH_MAX];
 volatile sig_atomic_t removal_count = 0;
 
+int directory_lock_fd = -1;
 int source_lock_fd = -1;
 struct stat source_lock_status;
 bool source_lock_handed_out = false;
 
-// The output streams opened over an old file without emptying it (see
-// open_to_overwrite): each is cut to the length written when it is closed.
-FILE* overwritten[MAX_OUTPUTS];
-int overwritten_count = 0;
-
 // The signals that end a run early, and what the process did with them before.
-const int interrupting_signals[] = {SIGINT, SIGTERM, SIGHUP};
+const int interrupting_signals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGXCPU,
+                                    SIGALRM, SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2};
 constexpr int SIGNAL_COUNT = sizeof interrupting_signals / sizeof interrupting_signals[0];
 struct sigaction saved_interrupting[SIGNAL_COUNT];
-struct sigaction saved_sigpipe;
+// Ignored during the run: a broken console pipe, and the file-size limit.
+const int ignored_signals[] = {SIGPIPE, SIGXFSZ};
+constexpr int IGNORED_COUNT = sizeof ignored_signals / sizeof ignored_signals[0];
+struct sigaction saved_ignored[IGNORED_COUNT];
 bool handlers_installed = false;
 bool keep_handlers_at_end = false;  // set by process_ends_with_run
 
@@ -111,20 +111,63 @@ void fill_standard_descriptors() {
   }
 }
 
-// A signal the caller had ignored (nohup, a background job) stays ignored.
+// Only a signal at its default action gets the handler: one the caller had
+// ignored (nohup, a background job) stays ignored, and one a caller in the
+// same process handles itself (a fuzzer's SIGALRM timer) stays its own.
+// The handler blocks the others only while it runs, which ends the process.
 void install_interrupt_handlers() {
   struct sigaction act {};
   act.sa_handler = remove_outputs_and_die;
   act.sa_mask = interrupting_set();
   for (int i = 0; i < SIGNAL_COUNT; ++i) {
     sigaction(interrupting_signals[i], nullptr, &saved_interrupting[i]);
-    if (saved_interrupting[i].sa_handler != SIG_IGN) sigaction(interrupting_signals[i], &act, nullptr);
+    const bool at_default = !(saved_interrupting[i].sa_flags & SA_SIGINFO) && saved_interrupting[i].sa_handler == SIG_DFL;
+    if (at_default) sigaction(interrupting_signals[i], &act, nullptr);
   }
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &ignore, &saved_sigpipe);
+  for (int i = 0; i < IGNORED_COUNT; ++i) sigaction(ignored_signals[i], &ignore, &saved_ignored[i]);
   handlers_installed = true;
 }
+
+// ---- Locks
+
+// How long a run waits for a lock without a word, in steps of WAIT_STEP.
+constexpr int QUIET_WAIT_STEPS = 100;
+constexpr long WAIT_STEP_NS = 10'000'000;
+
+// Takes an exclusive lock on `fd`, waiting as long as another process holds
+// one. Whoever watches the console first sees what was printed so far (the
+// banner); after a second of waiting `waiting_for` (a line ending in "\n")
+// goes to standard error. Every signal stays deliverable throughout. False
+// when the file cannot be locked at all.
+bool lock_exclusively(int fd, const char* waiting_for) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  if (errno != EWOULDBLOCK && errno != EINTR) return false;
+  std::fflush(stdout);
+  for (int step = 0; step < QUIET_WAIT_STEPS; ++step) {
+    const timespec pause{0, WAIT_STEP_NS};
+    nanosleep(&pause, nullptr);
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+  }
+  std::fputs(waiting_for, stderr);
+  while (flock(fd, LOCK_EX) != 0)
+    if (errno != EINTR) return false;
+  return true;
+}
+
+// The line of lock_exclusively for a lock on the file `name`.
+std::string waiting_for_file(const std::string& name) {
+  return "talpo: waiting for another process to release its lock on " + name + "\n";
+}
+
+void close_lock(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+// ---- Identities of files
 
 bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -153,24 +196,7 @@ bool names_temp_file(const std::string& path, const looked_up& at_path, const ch
   return stat(dir.c_str(), &d) == 0 && stat(".", &here) == 0 && same_inode(d, here);
 }
 
-// Remembers `name` for removal on a signal (the caller has checked that it fits).
-void add_removal_name(const std::string& name) {
-  std::memcpy(removal_names[removal_count], name.c_str(), name.size() + 1);
-  removal_count = removal_count + 1;
-}
-
-// Remembers `name`, just created or replaced as `fp`, for removal on a
-// signal; only a plain file at that name, never a link (a user's link to
-// /dev/null or elsewhere is left in place) and never a device.
-void remember_for_removal(const std::string& name, FILE* fp) {
-  struct stat at_name, opened;
-  if (removal_count >= MAX_OUTPUTS || name.size() >= PATH_MAX) return;
-  if (lstat(name.c_str(), &at_name) != 0 || !S_ISREG(at_name.st_mode)) return;
-  if (fstat(fileno(fp), &opened) != 0 || !same_inode(at_name, opened)) return;
-  add_removal_name(name);
-}
-
-// The identity of a file, for refuse_clobbering.
+// The identity of a file, for create_output.
 struct file_id {
   dev_t dev;
   ino_t ino;
@@ -178,11 +204,19 @@ struct file_id {
 
 bool is_file(const file_id& id, const struct stat& st) { return id.dev == st.st_dev && id.ino == st.st_ino; }
 
-// The sources and the open temporary files, taken once per run by the first
-// refuse_clobbering that needs them (the outputs are opened one after the
-// other, with nothing in between that could change them).
+// The files an output must not be, taken once per run by the first output:
+// the sources and the open temporary files (of any kind: a source linked as
+// an output is refused even when it is a device), and the console and the
+// outputs opened so far (regular files only: two outputs, or an output and
+// the console, linked to /dev/null or to one FIFO are allowed).
 std::vector<file_id> source_ids;
 std::vector<file_id> temp_ids;
+std::vector<file_id> console_ids;
+struct opened_output {
+  file_id id;
+  const std::string* name;
+};
+std::vector<opened_output> opened_outputs;
 bool clobbering_ids_taken = false;
 
 void take_clobbering_ids() {
@@ -196,59 +230,120 @@ void take_clobbering_ids() {
     struct stat t;
     if (temp && fstat(fileno(temp), &t) == 0) temp_ids.push_back(file_id{t.st_dev, t.st_ino});
   }
-}
-
-// True when standard output or standard error is the file `st`.
-bool is_console(const struct stat& st) {
   for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
-    struct stat d;
-    if (fstat(fd, &d) == 0 && same_inode(d, st)) return true;
+    struct stat c;
+    if (fstat(fd, &c) == 0 && S_ISREG(c.st_mode)) console_ids.push_back(file_id{c.st_dev, c.st_ino});
   }
+}
+
+bool is_any(const std::vector<file_id>& ids, const struct stat& st) {
+  for (const file_id& id : ids)
+    if (is_file(id, st)) return true;
   return false;
 }
 
-// Emptying an old output as it is opened (fopen "w", O_TRUNC) frees its
-// blocks, which ext4 makes the writer wait for: 0.2 to 0.9 ms for a file of
-// one block on this machine, more than a whole one-line run. A plain file
-// (no link to it, not a symbolic link, not empty) is opened without
-// emptying instead, written from its start and cut to its new length when
-// it is closed (finish_output), which gives the same bytes on every way a
-// run can end but one it cannot act on: only a run killed by a signal it
-// does not catch (SIGKILL, SIGQUIT) or a crash of the machine leaves the
-// old bytes after the new ones, where fopen would leave the new bytes alone.
-// An interrupting signal removes the file either way (every file opened
-// here is remembered for removal). A file that is also the console (talpo ...
-// >> prog.lst) is left to fopen: the console's own writes land at its end.
-// Null when the file is not one of these, or changed meanwhile: the caller
-// then opens it with fopen.
-FILE* open_to_overwrite(const std::string& name, const char* mode) {
-  struct stat at_name, opened;
-  if (overwritten_count >= MAX_OUTPUTS || removal_count >= MAX_OUTPUTS || name.size() >= PATH_MAX) return nullptr;
-  if (lstat(name.c_str(), &at_name) != 0 || !S_ISREG(at_name.st_mode)) return nullptr;
-  if (at_name.st_nlink != 1 || at_name.st_size == 0 || is_console(at_name)) return nullptr;
-  const int fd = open(name.c_str(), O_WRONLY);
-  if (fd < 0) return nullptr;  // fopen meets the same refusal, or creates a file removed meanwhile
-  FILE* fp = nullptr;
-  if (fstat(fd, &opened) == 0 && same_inode(at_name, opened) && S_ISREG(opened.st_mode) && opened.st_nlink == 1)
-    fp = fdopen(fd, mode);  // "w" through fdopen does not empty the file
-  if (!fp) {
+// Refuses (fatal) the output `name`, open as the file `st`, that is a file
+// the run reads or writes otherwise.
+void refuse_clobbering(const std::string& name, const struct stat& st, const char* create_failed) {
+  take_clobbering_ids();
+  const char* what = nullptr;
+  std::string also;
+  if (is_any(source_ids, st)) {
+    what = "a source file";
+  } else if (is_any(temp_ids, st)) {
+    what = "a temporary file";
+  } else if (S_ISREG(st.st_mode) && is_any(console_ids, st)) {
+    what = "the console";
+  } else if (S_ISREG(st.st_mode)) {
+    for (const opened_output& o : opened_outputs) {
+      if (!is_file(o.id, st)) continue;
+      also = "also " + *o.name;
+      what = also.c_str();
+      break;
+    }
+  }
+  if (!what) return;
+  std::printf("%s: %s is %s\n", create_failed, name.c_str(), what);
+  throw fatal_stop{EXIT_FATAL};
+}
+
+// ---- Output files
+
+// Remembers `name` for removal on a signal (the caller has checked that it
+// fits). The name is complete before the handler can count it.
+void add_removal_name(const std::string& name) {
+  std::memcpy(removal_names[removal_count], name.c_str(), name.size() + 1);
+  std::atomic_signal_fence(std::memory_order_release);
+  removal_count = removal_count + 1;
+}
+
+// After the lock on `fd` (the file `opened`) was awaited: true when `name`
+// still names that file (another run may have removed or replaced it
+// meanwhile, and the next open then finds what is there now). `plain` tells
+// whether the name is the file itself, not a symbolic link to it, and `size`
+// is its size now.
+bool still_named(const std::string& name, const struct stat& opened, bool& plain, off_t& size) {
+  struct stat at_name;
+  if (lstat(name.c_str(), &at_name) != 0) return false;
+  plain = S_ISREG(at_name.st_mode);
+  if (S_ISLNK(at_name.st_mode) && stat(name.c_str(), &at_name) != 0) return false;
+  size = at_name.st_size;
+  return same_inode(at_name, opened);
+}
+
+// Opens `name` for writing without emptying it (creating it if needed).
+// Blocks on a FIFO until it has a reader, as fopen would.
+int open_for_writing(const std::string& name) {
+  int fd;
+  while ((fd = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666)) < 0 && errno == EINTR) {
+  }
+  return fd;
+}
+
+// One attempt of create_output: the descriptor, locked and empty, or -1
+// when the file cannot be used; `retry` is set when the name was given to
+// another file while the lock was awaited.
+int open_locked_and_empty(const std::string& name, const char* create_failed, bool& retry) {
+  retry = false;
+  const int fd = open_for_writing(name);
+  if (fd < 0) return -1;
+  struct stat opened;
+  if (fstat(fd, &opened) != 0) {
     close(fd);
-    return nullptr;
+    return -1;
   }
-  overwritten[overwritten_count++] = fp;
-  add_removal_name(name);  // checked above: a plain file at that name, opened as fp
-  return fp;
+  try {
+    refuse_clobbering(name, opened, create_failed);
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+  // Only a regular file is locked and emptied: a FIFO or a device has no
+  // bytes to keep, and a lock on /dev/null would make every run wait for
+  // anyone who holds one.
+  if (!S_ISREG(opened.st_mode)) return fd;
+  bool plain = false;
+  off_t size = opened.st_size;
+  const bool locked = lock_exclusively(fd, waiting_for_file(name).c_str());
+  if (!locked || !still_named(name, opened, plain, size)) {
+    close(fd);
+    retry = locked;
+    return -1;
+  }
+  // A plain file at that name is this run's to remove on a signal; a link the
+  // user put there is left in place.
+  if (plain && removal_count < static_cast<int>(MAX_OUTPUT_FILES) && name.size() < PATH_MAX) add_removal_name(name);
+  if (size > 0 && ftruncate(fd, 0) != 0) {
+    close(fd);
+    return -1;
+  }
+  opened_outputs.push_back(opened_output{file_id{opened.st_dev, opened.st_ino}, &name});
+  return fd;
 }
 
-// Forgets `fp` as overwritten; true if it was.
-bool forget_overwritten(FILE* fp) {
-  for (int i = 0; i < overwritten_count; ++i) {
-    if (overwritten[i] != fp) continue;
-    overwritten[i] = overwritten[--overwritten_count];
-    return true;
-  }
-  return false;
-}
+// How often create_output opens a name again that was given to another file
+// while it waited for the lock.
+constexpr int MAX_OPEN_ATTEMPTS = 100;
 
 }  // namespace
 
@@ -273,8 +368,22 @@ void guard_end_run() {
   guard_reset();
   if (!handlers_installed || keep_handlers_at_end) return;
   for (int i = 0; i < SIGNAL_COUNT; ++i) sigaction(interrupting_signals[i], &saved_interrupting[i], nullptr);
-  sigaction(SIGPIPE, &saved_sigpipe, nullptr);
+  for (int i = 0; i < IGNORED_COUNT; ++i) sigaction(ignored_signals[i], &saved_ignored[i], nullptr);
   handlers_installed = false;
+}
+
+void lock_working_directory() {
+  int fd;
+  while ((fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0 && errno == EINTR) {
+  }
+  if (fd >= 0 && lock_exclusively(fd, "talpo: waiting for another run in this directory to end\n")) {
+    directory_lock_fd = fd;
+    return;
+  }
+  const int err = errno;
+  if (fd >= 0) close(fd);
+  std::printf("Can't lock the working directory: %s\n", std::strerror(err));
+  throw fatal_stop{EXIT_FATAL};
 }
 
 void check_sources(const std::vector<std::string>& sources) {
@@ -308,8 +417,7 @@ void lock_first_source(const std::string& name) {
     close(fd);
     return;
   }
-  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-  }
+  lock_exclusively(fd, waiting_for_file(name).c_str());  // a file that cannot be locked is read all the same
   source_lock_fd = fd;
   source_lock_status = st;
 }
@@ -323,51 +431,32 @@ int take_locked_first_source(const std::string& name, struct stat& st) {
   return source_lock_fd;  // O_NONBLOCK changes nothing in reading a regular file
 }
 
-void refuse_clobbering(const std::string& output, const char* create_failed) {
-  struct stat out;
-  if (stat(output.c_str(), &out) != 0) return;  // a new file is nobody's
-  take_clobbering_ids();
-  for (const file_id& src : source_ids) {
-    if (!is_file(src, out)) continue;
-    std::printf("%s: %s is a source file\n", create_failed, output.c_str());
-    throw fatal_stop{EXIT_FATAL};
-  }
-  for (const file_id& temp : temp_ids) {
-    if (!is_file(temp, out)) continue;
-    std::printf("%s: %s is a temporary file\n", create_failed, output.c_str());
-    throw fatal_stop{EXIT_FATAL};
-  }
-}
+void release_first_source() { close_lock(source_lock_fd); }
 
-FILE* create_output(const std::string& name, const char* mode) {
-  // No signal between creating the file and remembering it.
-  const sigset_t block = interrupting_set();
-  sigset_t old;
-  sigprocmask(SIG_BLOCK, &block, &old);
-  FILE* fp = open_to_overwrite(name, mode);
-  if (fp) {
-    sigprocmask(SIG_SETMASK, &old, nullptr);
+FILE* create_output(const std::string& name, const char* mode, const char* create_failed) {
+  for (int attempt = 0; attempt < MAX_OPEN_ATTEMPTS; ++attempt) {
+    bool retry = false;
+    const int fd = open_locked_and_empty(name, create_failed, retry);
+    if (fd < 0) {
+      if (retry) continue;
+      return nullptr;
+    }
+    FILE* fp = fdopen(fd, mode);  // "w" through fdopen does not empty the file: it is empty already
+    if (!fp) close(fd);
     return fp;
   }
-  fp = std::fopen(name.c_str(), mode);
-  if (fp) remember_for_removal(name, fp);
-  sigprocmask(SIG_SETMASK, &old, nullptr);
-  return fp;
-}
-
-bool finish_output(FILE*& fp, const char* name) {
-  const int cut_errno = fp && forget_overwritten(fp) ? cut_after_position(fp) : 0;
-  return close_checked(fp, name, cut_errno);
+  return nullptr;
 }
 
 void guard_reset() {
-  if (source_lock_fd >= 0) close(source_lock_fd);
-  source_lock_fd = -1;
+  close_lock(source_lock_fd);
+  close_lock(directory_lock_fd);
   source_lock_handed_out = false;
   removal_count = 0;
-  overwritten_count = 0;  // closed by then: close_all_files runs first
   source_ids.clear();
   temp_ids.clear();
+  console_ids.clear();
+  opened_outputs.clear();
   clobbering_ids_taken = false;
 }
 

@@ -1,7 +1,5 @@
 #include "expr/fwdref.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,15 +23,10 @@ constexpr uint16_t WIDE_LINE_MARKER = 0;  // file index of a marker record
 // the stream keeps only the fact of the failure, not its reason.
 int first_write_errno = 0;
 
-// The file is written over from its start in pass 1 and cut after the last
-// record when pass 2 begins (or when the run ends before it): true once cut.
-bool fwd_cut = false;
-
-// Cuts what an earlier run left after this run's records; a failure counts
-// as a failed write.
-void cut_old_records() {
-  fwd_cut = true;
-  if (const int err = cut_after_position(fwd_file); err != 0 && first_write_errno == 0) first_write_errno = err;
+// Writes out the records still in the stream's buffer; a failure counts as
+// a failed write.
+void flush_records() {
+  if (std::fflush(fwd_file) != 0 && first_write_errno == 0) first_write_errno = errno ? errno : EIO;
 }
 
 // The unlocked forms: only this thread uses the stream, and the locking
@@ -94,23 +87,17 @@ bool read_record(fwd_position& pos) {
 static char fwd_buffer[64 * 1024];
 
 void fwd_create() {
-  // Lock before writing: a second run in this directory waits here until the
-  // first one has finished with both temporary files. The old records are
-  // written over, and what is left of them cut at fwd_rewind.
-  const int fd = open_temp_fd(FWD_FILE_NAME);
+  // A new file each run: no record of an earlier run, nor of anyone else, can
+  // be read in pass 2.
+  const int fd = create_temp_fd(FWD_FILE_NAME);
   if (fd < 0) fatal_error("Can't create temp file");
-  int locked;
-  while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-  }
-  if (locked != 0 || !(fwd_file = fdopen(fd, "w+b"))) {
+  if (!(fwd_file = fdopen(fd, "w+b"))) {
     close(fd);
     fatal_error("Can't create temp file");
   }
   // A program with many forward references writes one record per name:
   // stdio's 4 KB would make that a write call every thousand records.
   std::setvbuf(fwd_file, fwd_buffer, _IOFBF, sizeof fwd_buffer);
-  std::rewind(fwd_file);
-  fwd_cut = false;
 }
 
 void fwd_write() {
@@ -124,9 +111,8 @@ void fwd_write() {
 }
 
 void fwd_rewind() {
-  // A lost record would silently change an instruction's size in pass 2, and
-  // an old one left behind would be read as this run's.
-  cut_old_records();
+  // A lost record would silently change an instruction's size in pass 2.
+  flush_records();
   if (first_write_errno != 0 || std::ferror(fwd_file)) {
     fwd_close();  // reports the failure, once
     throw fatal_stop{EXIT_FATAL};
@@ -147,14 +133,12 @@ constexpr char FWD_CLOSE_LABEL[] = "temp file tztztz00.Fwd";
 static_assert(std::string_view(FWD_CLOSE_LABEL).substr(10) == FWD_FILE_NAME);
 
 bool fwd_close() {
-  if (fwd_file && !fwd_cut) cut_old_records();  // the run ended in pass 1
   return close_checked(fwd_file, FWD_CLOSE_LABEL, first_write_errno);
 }
 
 void fwd_reset() {
   fwd_file = nullptr;
   first_write_errno = 0;
-  fwd_cut = false;
   fwd_pending = fwd_position{};
   in_at = in_end = 0;
 }

@@ -17,7 +17,7 @@ struct fwd_position {
   int32_t line = 0;   // running line number of the pass
 };
 
-// The open file; it stays open, and locked, until the run ends.
+// The open file; it stays open until the run ends.
 extern FILE* fwd_file;
 // The record expected next in pass 2, or (0, 0) when none is pending.
 extern fwd_position fwd_pending;
@@ -25,9 +25,9 @@ extern fwd_position fwd_pending;
 // The file's name in the working directory.
 inline constexpr const char* FWD_FILE_NAME = "tztztz00.Fwd";
 
-// Creates or empties the file, after taking an exclusive lock on it that is
-// held until the run ends, so that two runs in one directory do not mix their
-// records. A failure is fatal ("Can't create temp file").
+// Removes the file and creates it anew (create_temp_fd); the caller holds the
+// lock on the working directory that keeps other runs away from it until
+// this run ends. A failure is fatal ("Can't create temp file").
 void fwd_create();
 
 // Appends the record of the current statement (file_index, line_number).

@@ -1,11 +1,14 @@
 #include "expr/symtab.h"
 
+#include <sys/random.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <utility>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <new>
 
 #include "base/chars.h"
@@ -96,6 +99,19 @@ uint64_t mix(uint64_t h) {
   return h ^ (h >> 32);
 }
 
+// mix with a second multiplication, for the blocks of a long name. A name's
+// second block can be chosen to cancel the state after its first block as
+// it would be without the key; with one multiplication, what the key leaves
+// of that difference still repeats often enough across names chosen so for
+// a chain of slots to grow. Two leave nothing to exploit.
+uint64_t mix_block(uint64_t h) {
+  h ^= h >> 32;
+  h *= 0x9E3779B97F4A7C15u;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9u;
+  return h ^ (h >> 32);
+}
+
 uint16_t load2(const char* p) {
   uint16_t v;
   std::memcpy(&v, p, 2);
@@ -114,7 +130,24 @@ uint16_t load2(const char* p) {
   return n == 0 ? 0 : static_cast<unsigned char>(p[0]);
 }
 
-// A hash of all but the last byte, plus the last byte: names that differ
+// The key of the hash, new for each run (symtab_reset): names chosen to share
+// one hash value, and so one chain of slots, would need the key, which no
+// source can know. Nothing the run writes depends on it (the reports are
+// in name order).
+uint64_t hash_key = 0;
+
+// A key from the kernel's random source; should it have none to give, the
+// clock and an address of this run.
+uint64_t new_hash_key() {
+  uint64_t key;
+  if (getrandom(&key, sizeof key, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof key)) return key;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15u ^ static_cast<uint64_t>(now.tv_sec) ^
+         reinterpret_cast<uintptr_t>(&key);
+}
+
+// A keyed hash of all but the last byte, plus the last byte: names that differ
 // only in their last character (loop1, loop2, ...; L0120 to L0129) land in
 // neighbouring slots, so a program that uses names near the ones it just
 // defined finds them in cache lines it has just read. Other names spread over
@@ -130,13 +163,13 @@ uint16_t load2(const char* p) {
   if (n <= 8) {
     const unsigned last_shift = 8 * static_cast<unsigned>(n - 1);
     const uint64_t before_last = head & ((uint64_t{1} << last_shift) - 1);
-    return static_cast<uint32_t>(mix(before_last ^ (n - 1))) + static_cast<uint32_t>(head >> last_shift);
+    return static_cast<uint32_t>(mix(before_last ^ (n - 1) ^ hash_key)) + static_cast<uint32_t>(head >> last_shift);
   }
   const char* p = name.data();
   size_t rest = n - 1;
-  uint64_t h = rest;
-  for (; rest > 8; p += 8, rest -= 8) h = mix(h ^ load8(p));
-  h = mix(h ^ pack_up_to_8(p, rest));
+  uint64_t h = rest ^ hash_key;
+  for (; rest > 8; p += 8, rest -= 8) h = mix_block(h ^ load8(p));
+  h = mix_block(h ^ pack_up_to_8(p, rest));
   return static_cast<uint32_t>(h) + static_cast<unsigned char>(name.back());
 }
 
@@ -486,7 +519,22 @@ std::span<const int32_t> xref_uses_of(const symbol_entry& sym) {
                                                        group_start[sym.number + 1] - group_start[sym.number]);
 }
 
+size_t symtab_probe_count() {
+  size_t probes = 0;
+  if (slots.empty()) return 0;
+  const size_t mask = slots.size() - 1;
+  for (size_t number = 0; number < symbols.size(); ++number) {
+    const std::string_view name = symbol_name(symbols[number]);
+    const uint32_t hash = hash_name(name, head_of(name));
+    const size_t stride = probe_stride(hash);
+    size_t i = hash & mask;
+    for (++probes; slots[i].number_plus_one != number + 1; ++probes) i = (i + stride) & mask;
+  }
+  return probes;
+}
+
 void symtab_reset() {
+  hash_key = new_hash_key();
   recent[0] = recent[1] = &no_entry;
   next_defined = 0;
   symbols.clear();

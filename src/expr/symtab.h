@@ -92,4 +92,10 @@ std::span<const int32_t> xref_uses_of(const symbol_entry& sym);
 // Empties the table.
 void symtab_reset();
 
+// The slots a lookup of every entry of the table reads, added up: about
+// 1.4 for each entry however the names were chosen, since the hash is keyed
+// anew for each run. For the tests, which check that crafted names do not
+// make the cost grow with the square of their number.
+size_t symtab_probe_count();
+
 }  // namespace talpo

@@ -427,9 +427,8 @@ void fix_fields(const body_form& form, body_line& laid) {
 }  // namespace
 
 int open_fnfile() {
-  // Only a regular file of our own is written over; what is left of its old
-  // bytes is cut when it is closed.
-  const int fd = open_temp_fd(FNFILE_NAME);
+  // A new file each run, as for the forward-reference file.
+  const int fd = create_temp_fd(FNFILE_NAME);
   if (fd < 0) return 1;
   if (!(fnfile = fdopen(fd, "w+"))) {
     close(fd);
@@ -438,12 +437,8 @@ int open_fnfile() {
   return 0;
 }
 
-// No allocation on the way out. Bodies are only ever appended, so the
-// stream's position is the end of this run's bytes.
-bool close_fnfile() {
-  const int cut_errno = fnfile ? cut_after_position(fnfile) : 0;
-  return close_checked(fnfile, "temp file tztztztz.aux", cut_errno);
-}
+// No allocation on the way out.
+bool close_fnfile() { return close_checked(fnfile, "temp file tztztztz.aux", 0); }
 
 int32_t fnxposn() { return static_cast<int32_t>(fnmirror.size()); }
 

@@ -154,7 +154,8 @@ extern std::string fnmirror;
 
 inline constexpr const char* FNFILE_NAME = "tztztztz.aux";
 
-// Creates or empties the macro-body file; 0 on success, nonzero on failure.
+// Removes the macro-body file and creates it anew (create_temp_fd, under the
+// run's lock on the working directory); 0 on success, nonzero on failure.
 int open_fnfile();
 
 // Closes the macro-body file; false, after a message, if a write to it had failed.

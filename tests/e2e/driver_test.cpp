@@ -58,25 +58,6 @@ std::string repeat(const std::string& line, int n) {
 // The last `n` characters of `s` (all of it when shorter).
 std::string tail(const std::string& s, size_t n) { return s.size() < n ? s : s.substr(s.size() - n); }
 
-bool running_as_root() { return geteuid() == 0; }
-
-// Permission checks do not bind root: as root, run talpo as "nobody" instead.
-// Returns false when that is not possible here.
-bool can_run_unprivileged() { return !running_as_root() || have_program("setpriv"); }
-
-run_result run_talpo_unprivileged(const fs::path& cwd, const std::vector<std::string>& args) {
-  if (!running_as_root()) return run_talpo(cwd, args);
-  // The build tree may be out of nobody's reach: run a copy from a scratch directory.
-  static const scratch_dir bin_dir;
-  const fs::path copy = bin_dir.path() / "talpo";
-  if (!fs::exists(copy)) fs::copy_file(TALPO_BINARY, copy);
-  fs::permissions(bin_dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                      fs::perms::others_read | fs::perms::others_exec);
-  std::vector<std::string> wrapped = {"--reuid=65534", "--regid=65534", "--clear-groups", copy.string()};
-  wrapped.insert(wrapped.end(), args.begin(), args.end());
-  return run_program(cwd, "setpriv", wrapped);
-}
-
 // ---- Command line
 
 TEST(CommandLine, NoSourceNamedPrintsUsageAndCreatesNoFile) {
@@ -164,15 +145,16 @@ TEST(OutputFiles, WriteErrorNamesTheFileAndGives255) {
   }
 }
 
+// A directory at the name is never removed: the file cannot be created.
 TEST(OutputFiles, TempFileThatCannotBeCreatedIsFatal) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
   scratch_dir dir;
   dir.write("prog.asm", demo);
-  fs::create_symlink("/dev/full", dir.path() / "tztztz00.Fwd");
+  dir.write("tztztz00.Fwd/kept.txt", "kept\n");
   const run_result r = run_talpo(dir.path(), {"prog.asm"});
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.out, banner + "Can't create temp file\n");
   EXPECT_FALSE(dir.exists("prog.lst"));
+  EXPECT_EQ(dir.read("tztztz00.Fwd/kept.txt"), "kept\n");
 }
 
 TEST(OutputFiles, ForwardReferenceFileThatCannotBeWrittenStopsBeforePass2) {
@@ -443,46 +425,6 @@ TEST(LineReader, RandomBytesNeverCrash) {
 }
 
 // ---- Two runs in one process
-
-// Changes the working directory for its lifetime.
-class in_directory {
- public:
-  explicit in_directory(const fs::path& dir) : saved_(fs::current_path()) { fs::current_path(dir); }
-  ~in_directory() { fs::current_path(saved_); }
-  in_directory(const in_directory&) = delete;
-  in_directory& operator=(const in_directory&) = delete;
-
- private:
-  fs::path saved_;
-};
-
-// Calls talpo_main in `dir` with `args`, standard output going to a file.
-run_result run_in_process(const fs::path& dir, const std::vector<std::string>& args) {
-  const fs::path out_file = dir / "stdout.txt";
-  std::vector<std::string> store{"talpo"};
-  store.insert(store.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : store) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  run_result r;
-  std::fflush(stdout);
-  const int saved = dup(1);
-  const int fd = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (saved < 0 || fd < 0) return r;
-  dup2(fd, 1);
-  close(fd);
-  {
-    in_directory here(dir);
-    r.status = talpo::talpo_main(static_cast<int>(store.size()), argv.data());
-  }
-  std::fflush(stdout);
-  dup2(saved, 1);
-  close(saved);
-  r.out = read_file(out_file);
-  fs::remove(out_file);
-  return r;
-}
 
 TEST(InProcess, SecondRunStartsFromACleanSlate) {
   const std::string program =

@@ -6,12 +6,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <map>
@@ -22,6 +24,7 @@
 #include "base/diag.h"
 #include "base/state.h"
 #include "driver/driver.h"
+#include "expr/symtab.h"
 #include "frontend/reader.h"
 #include "macro/defn.h"
 #include "support/run.h"
@@ -117,6 +120,32 @@ void feed_fifo(const fs::path& p, const std::string& content) {
   close(fd);
 }
 
+// Opens the FIFO `fifo` for reading once `run` opens it for writing (talpo
+// then waits there, between the passes when it is an output), calls
+// `meanwhile`, then reads everything talpo writes into it. Kills the run when
+// it never opens the FIFO.
+template <class F>
+std::string read_fifo_output(const fs::path& fifo, running_talpo& run, F&& meanwhile) {
+  auto opened = std::async(std::launch::async, [&] { return open(fifo.c_str(), O_RDONLY); });
+  if (opened.wait_for(20s) != std::future_status::ready) {
+    kill(run.pid, SIGKILL);
+    close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    ADD_FAILURE() << "talpo never opened " << fifo;
+    return "";
+  }
+  const int fd = opened.get();
+  if (fd < 0) {
+    ADD_FAILURE() << "cannot read " << fifo;
+    return "";
+  }
+  meanwhile();
+  std::string text;
+  char chunk[4096];
+  for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
+  close(fd);
+  return text;
+}
+
 void wait_for_file(const fs::path& p) {
   for (auto deadline = std::chrono::steady_clock::now() + 30s; !fs::exists(p);) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << p << " never appeared";
@@ -137,60 +166,143 @@ bool ends_with(const std::string& s, const std::string& end) {
 
 // ---- Planted temporary files
 
-struct planted_case {
-  const char* temp;     // the temporary file planted
-  const char* kind;     // "symlink-victim", "symlink-source", "hardlink-victim", "fifo"
-  const char* message;  // the fatal message expected
-  bool fwd_created;     // whether the run got as far as creating tztztz00.Fwd
-};
+// The status of `p` itself (a link is not followed).
+struct stat status_of(const fs::path& p) {
+  struct stat st {};
+  EXPECT_EQ(lstat(p.c_str(), &st), 0) << p;
+  return st;
+}
 
-TEST(PlantedTempFiles, AreRefusedAndWhatTheyPointAtIsKept) {
-  const char* const fwd_refused = "Can't create temp file\n";
-  const char* const aux_refused = "error upon initial entry to getline()\n";
-  // A link to the source makes the source one of the temporary files: refused before either is opened.
-  const planted_case cases[] = {
-      {"tztztz00.Fwd", "symlink-victim", fwd_refused, false},
-      {"tztztz00.Fwd", "symlink-source", "as: can't assemble prog.asm: it is the temporary file tztztz00.Fwd\n", false},
-      {"tztztz00.Fwd", "hardlink-victim", fwd_refused, false},
-      {"tztztz00.Fwd", "fifo", fwd_refused, false},
-      {"tztztztz.aux", "symlink-victim", aux_refused, true},
-      {"tztztztz.aux", "symlink-source", "as: can't assemble prog.asm: it is the temporary file tztztztz.aux\n", false},
-      {"tztztztz.aux", "hardlink-victim", aux_refused, true},
-      {"tztztztz.aux", "fifo", aux_refused, true},
-  };
-  for (const planted_case& c : cases) {
-    SCOPED_TRACE(std::string(c.temp) + " as " + c.kind);
-    scratch_dir dir;
-    dir.write("prog.asm", prog);
-    dir.write("victim.txt", victim_bytes);
-    const fs::path temp = dir.path() / c.temp;
-    const std::string kind = c.kind;
-    if (kind == "symlink-victim") fs::create_symlink("victim.txt", temp);
-    if (kind == "symlink-source") fs::create_symlink("prog.asm", temp);
-    if (kind == "hardlink-victim") fs::create_hard_link(dir.path() / "victim.txt", temp);
-    if (kind == "fifo") make_fifo(temp);
+// The first `n` bytes of the file open as `fd`, read from its start.
+std::string bytes_at_start(int fd, size_t n) {
+  std::string s(n, '\0');
+  const ssize_t got = pread(fd, s.data(), n, 0);
+  s.resize(got < 0 ? 0 : static_cast<size_t>(got));
+  return s;
+}
 
-    const run_result r = run_talpo_with(dir.path(), {"prog.asm", "-s19"}, timeout(10));
-    EXPECT_EQ(r.term_signal, 0);
-    EXPECT_EQ(r.status, 255);
-    EXPECT_TRUE(ends_with(r.out, c.message)) << r.out;
-    EXPECT_EQ(dir.read("victim.txt"), victim_bytes);
-    EXPECT_EQ(dir.read("prog.asm"), prog);
-    EXPECT_TRUE(outputs(dir.path()).empty());
-    if (kind == "fifo") {
-      EXPECT_TRUE(names_fifo(temp));
-    }
-    if (c.fwd_created) {
-      // Refused at the first line of pass 1: the forward-reference file is ours and empty.
-      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.path() / "tztztz00.Fwd")));
-      EXPECT_EQ(dir.read("tztztz00.Fwd"), "");
-    } else if (std::string(c.temp) != "tztztz00.Fwd") {
-      EXPECT_FALSE(dir.exists("tztztz00.Fwd"));
-    }
-    if (std::string(c.temp) != "tztztztz.aux") {
-      EXPECT_FALSE(dir.exists("tztztztz.aux"));
+// Whatever another user put at a temporary file's name before the run (a
+// link to someone's file, a FIFO, a file of their own that they keep open
+// and can write at any time) is removed, not opened: the run creates a new
+// file of its own there, and what was planted is untouched.
+TEST(PlantedTempFiles, AreReplacedByANewFileOfTheRunAndWhatTheyPointAtIsKept) {
+  const auto expected = reference_outputs({{"prog.asm", prog}}, {"-s19"});
+  const std::string planted_bytes = std::string("\x01\x00\x03\x00", 4) + "planted\n";
+  for (const char* temp : {"tztztz00.Fwd", "tztztztz.aux"}) {
+    for (const std::string kind : {"symlink-victim", "hardlink-victim", "fifo", "foreign-file"}) {
+      SCOPED_TRACE(std::string(temp) + " as " + kind);
+      scratch_dir dir;
+      dir.write("prog.asm", prog);
+      const fs::path victim = dir.write("victim.txt", victim_bytes);
+      const fs::path at = dir.path() / temp;
+      int neighbour_fd = -1;
+      if (kind == "symlink-victim") fs::create_symlink("victim.txt", at);
+      if (kind == "hardlink-victim") fs::create_hard_link(victim, at);
+      if (kind == "fifo") make_fifo(at);
+      if (kind == "foreign-file") {
+        dir.write(temp, planted_bytes);
+        ASSERT_EQ(chmod(at.c_str(), 0666), 0);
+        if (running_as_root()) {
+          ASSERT_EQ(chown(at.c_str(), 65534, 65534), 0);
+        }
+        neighbour_fd = open(at.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(neighbour_fd, 0);
+      }
+
+      const run_result r = run_talpo_with(dir.path(), {"prog.asm", "-s19"}, timeout(10));
+      EXPECT_EQ(r.term_signal, 0);
+      EXPECT_EQ(r.status, 0) << r.out;
+      EXPECT_EQ(outputs(dir.path()), expected);
+      EXPECT_EQ(dir.read("victim.txt"), victim_bytes);
+      EXPECT_EQ(fs::hard_link_count(victim), 1u);
+      const struct stat st = status_of(at);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(st.st_mode & 07777, 0600u);
+      EXPECT_EQ(st.st_nlink, 1u);
+      EXPECT_EQ(st.st_uid, geteuid());
+      if (S_ISREG(st.st_mode)) {  // reading a FIFO left there would wait for ever
+        EXPECT_EQ(dir.read(temp), std::string(temp) == "tztztz00.Fwd" ? std::string("\x01\x00\x01\x00", 4) : "");
+      }
+      if (neighbour_fd >= 0) {
+        EXPECT_EQ(bytes_at_start(neighbour_fd, 64), planted_bytes) << "the planted file was neither read nor written";
+        close(neighbour_fd);
+      }
     }
   }
+}
+
+// Another user's file at the name cannot be removed from a directory with
+// the sticky bit (mode 1777, as /tmp): the run is refused and the file kept.
+TEST(PlantedTempFiles, ThatCannotBeRemovedStopTheRun) {
+  if (!can_run_unprivileged()) GTEST_SKIP() << "root ignores permissions; install setpriv with: apt-get install util-linux";
+  struct refused_case {
+    const char* temp;
+    const char* message;
+  };
+  const refused_case cases[] = {
+      {"tztztz00.Fwd", "Can't create temp file\n"},
+      {"tztztztz.aux", "error upon initial entry to getline()\n"},
+  };
+  for (const refused_case& c : cases) {
+    SCOPED_TRACE(c.temp);
+    scratch_dir dir;
+    dir.write("prog.asm", prog);
+    dir.write(c.temp, "someone else's\n");
+    fs::permissions(dir.path(), fs::perms::all | fs::perms::sticky_bit);
+    const run_result r = run_talpo_unprivileged(dir.path(), {"prog.asm"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_TRUE(ends_with(r.out, c.message)) << r.out;
+    EXPECT_EQ(dir.read(c.temp), "someone else's\n");
+    EXPECT_FALSE(dir.exists("prog.lst"));
+  }
+}
+
+// A link from a temporary file's name to the source makes the source a
+// temporary file: refused before anything is removed.
+TEST(PlantedTempFiles, ALinkToTheSourceIsRefusedBeforeAnythingIsRemoved) {
+  for (const char* temp : {"tztztz00.Fwd", "tztztztz.aux"}) {
+    SCOPED_TRACE(temp);
+    scratch_dir dir;
+    dir.write("prog.asm", prog);
+    fs::create_symlink("prog.asm", dir.path() / temp);
+    const run_result r = run_talpo(dir.path(), {"prog.asm", "-s19"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_TRUE(ends_with(r.out, "as: can't assemble prog.asm: it is the temporary file " + std::string(temp) + "\n"))
+        << r.out;
+    EXPECT_TRUE(fs::is_symlink(dir.path() / temp));
+    EXPECT_EQ(dir.read("prog.asm"), prog);
+    EXPECT_TRUE(outputs(dir.path()).empty());
+  }
+}
+
+// The owner of a planted forward-reference file rewrites its records while
+// the run waits between the passes (its hex output is a FIFO): records past
+// the first 64 KB, which pass 2 reads later, would lose the absolute form of
+// `lda later`, and the run would end with status 0 and zero-page code. The
+// run wrote and reads a file of its own, so nothing changes.
+TEST(PlantedTempFiles, RewrittenByTheirOwnerDuringTheRunChangeNothing) {
+  const std::string program = repeat("\tlda later\n", 30000) + "later\tequ $10\n";
+  const auto expected = reference_outputs({{"prog.asm", program}}, {"-s19", "hex"});
+  scratch_dir dir;
+  dir.write("prog.asm", program);
+  const fs::path fwd = dir.write("tztztz00.Fwd", "");
+  ASSERT_EQ(chmod(fwd.c_str(), 0666), 0);
+  const int neighbour_fd = open(fwd.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(neighbour_fd, 0);
+  const fs::path hex = dir.path() / "prog.hex";
+  make_fifo(hex);
+  running_talpo run = start_talpo(dir.path(), {"prog.asm", "-s19", "hex"}, timeout(20));
+  const std::string hex_text = read_fifo_output(hex, run, [&] {
+    const std::string zeros(65536, '\0');
+    EXPECT_EQ(pwrite(neighbour_fd, zeros.data(), zeros.size(), 65536), static_cast<ssize_t>(zeros.size()));
+  });
+  close(neighbour_fd);
+  const run_result r = finish_talpo(run);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(hex_text, expected.at(".hex"));
+  std::map<std::string, std::string> want = expected;
+  want.erase(".hex");
+  EXPECT_EQ(outputs(dir.path()), want);
 }
 
 // ---- Output files: links are allowed, but not onto a source or a temp file
@@ -264,36 +376,158 @@ TEST(OldOutputs, LongerOnesEndAsIfTheyHadNotExisted) {
   }
 }
 
-// The listing and the symbol file are one file: both streams write it from
-// its start, and it ends as long as the longer of the two.
-TEST(OldOutputs, TwoOutputsOnOneFileEndAsIfItHadBeenEmpty) {
-  scratch_dir fresh, old;
-  fresh.write("prog.lst", "");
-  old.write("prog.lst", old_bytes);
-  for (scratch_dir* dir : {&fresh, &old}) {
-    dir->write("prog.asm", prog);
-    fs::create_hard_link(dir->path() / "prog.lst", dir->path() / "prog.sym");
-    EXPECT_EQ(run_talpo(dir->path(), {"prog.asm"}).status, 0);
+// Each output is emptied when it is opened (locked first), so a run that dies
+// before it has written everything leaves files that are visibly short,
+// never a new start over an old end that tools would accept. The last
+// output is a FIFO that nobody reads: the run waits there, with every other
+// output open, until SIGKILL (which no program can act on) ends it.
+TEST(OldOutputs, AreEmptiedWhenOpenedSoARunKilledMeanwhileLeavesThemShort) {
+  scratch_dir dir;
+  dir.write("prog.asm", prog);
+  for (const char* ext : {".s19", ".hex", ".bin", ".lst", ".sym"}) dir.write(std::string("prog") + ext, old_bytes);
+  make_fifo(dir.path() / "prog.crf");
+  running_talpo run = start_talpo(dir.path(), {"prog.asm", "-s19", "hex", "bin", "cre"}, timeout(20));
+  for (auto deadline = std::chrono::steady_clock::now() + 10s; dir.read("prog.sym") == old_bytes;) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the symbol file was never emptied";
+    std::this_thread::sleep_for(1ms);
   }
-  EXPECT_EQ(old.read("prog.lst"), fresh.read("prog.lst"));
-  EXPECT_GT(fresh.read("prog.lst").size(), 0u);
+  std::this_thread::sleep_for(50ms);
+  kill(run.pid, SIGKILL);
+  EXPECT_EQ(finish_talpo(run).term_signal, SIGKILL);
+  for (const char* ext : {".s19", ".hex", ".bin", ".lst", ".sym"}) {
+    EXPECT_EQ(dir.read(std::string("prog") + ext), "") << ext;
+  }
 }
 
-// The symbol file is also the console, appended to by the shell: the
-// console's text lands at the end of the file as it grows, in both passes,
-// and the few bytes of the symbol table are written over its start.
-TEST(OldOutputs, OneThatIsAlsoTheConsoleEndsAsIfItHadBeenEmpty) {
-  const std::string noisy = "here\tnop\n" + repeat("\tfcb $1234\n", 3000);  // "Value truncated" on every line
-  scratch_dir fresh, old;
-  fresh.write("prog.sym", "");
-  old.write("prog.sym", old_bytes);
-  for (scratch_dir* dir : {&fresh, &old}) {
-    dir->write("prog.asm", noisy);
-    const run_result r = run_program(dir->path(), "sh", {"-c", "\"$0\" prog.asm -nol >> prog.sym", TALPO_BINARY});
-    EXPECT_EQ(r.status, 0);
+// ---- Outputs that collide
+
+// Two outputs that are one file (a hard link, a symbolic link) would each
+// write over the other: refused, as an output that is a source is.
+TEST(OutputFiles, TwoThatAreOneFileAreRefused) {
+  struct one_file_case {
+    bool symbolic;
+    const char* target;
+    const char* link;
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const one_file_case cases[] = {
+      {false, "prog.lst", "prog.sym", {"prog.asm"}, "Can't create symbol file: prog.sym is also prog.lst\n"},
+      {true, "prog.hex", "prog.s19", {"prog.asm", "-s19", "hex"}, "Can't create HEX file: prog.hex is also prog.s19\n"},
+      {true, "prog.s19", "prog.crf", {"prog.asm", "-s19", "cre"}, "Can't create cross reference file: prog.crf is also prog.s19\n"},
+  };
+  for (const one_file_case& c : cases) {
+    SCOPED_TRACE(std::string(c.link) + " -> " + c.target);
+    scratch_dir dir;
+    dir.write("prog.asm", prog);
+    const fs::path target = dir.write(c.target, old_bytes);
+    if (c.symbolic)
+      fs::create_symlink(c.target, dir.path() / c.link);
+    else
+      fs::create_hard_link(target, dir.path() / c.link);
+    const run_result r = run_talpo(dir.path(), c.args);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_TRUE(ends_with(r.out, c.message)) << r.out;
+    EXPECT_EQ(fs::is_symlink(dir.path() / c.link), c.symbolic);
+    EXPECT_EQ(fs::hard_link_count(target), c.symbolic ? 1u : 2u);
   }
-  EXPECT_EQ(old.read("prog.sym"), fresh.read("prog.sym"));
-  EXPECT_GT(fresh.read("prog.sym").size(), noisy.size());
+}
+
+// The console redirected into an output file: the run's own messages would
+// land in it. Refused before anything is written to that output.
+TEST(OutputFiles, OneThatIsAlsoTheConsoleIsRefused) {
+  struct console_case {
+    const char* command;
+    const char* output;
+    const char* message;
+    bool to_stdout;  // the message lands in the output (stdout is the file)
+  };
+  const console_case cases[] = {
+      {"\"$0\" prog.asm -s19 > prog.s19", "prog.s19", "Can't create object file: prog.s19 is the console\n", true},
+      {"\"$0\" prog.asm -nol >> prog.sym", "prog.sym", "Can't create symbol file: prog.sym is the console\n", true},
+      {"\"$0\" prog.asm 2> prog.lst", "prog.lst", "Can't create list file: prog.lst is the console\n", false},
+  };
+  for (const console_case& c : cases) {
+    SCOPED_TRACE(c.command);
+    scratch_dir dir;
+    dir.write("prog.asm", prog);
+    dir.write(c.output, "kept\n");
+    const run_result r = run_program(dir.path(), "sh", {"-c", c.command, TALPO_BINARY});
+    EXPECT_EQ(r.status, 255);
+    const std::string console = c.to_stdout ? dir.read(c.output) : r.out;
+    EXPECT_TRUE(ends_with(console, std::string("Pass 1\n") + c.message)) << console;
+    if (!c.to_stdout) {
+      EXPECT_EQ(dir.read(c.output), "");
+    }
+    EXPECT_EQ(console.find("S1"), std::string::npos);
+  }
+}
+
+// Sources of one base name in one directory, assembled from two working
+// directories, have the same outputs. A neighbour holds a lock on the
+// S-record file meanwhile: both runs wait for it, then take turns, and the
+// outputs are those of one run, whole.
+TEST(OutputLocks, TwoRunsThatShareOutputsTakeTurns) {
+  const std::string first = repeat("\tlda $1234\n", 20000);
+  const std::string second = repeat("\tnop\n", 30000);
+  const auto expected_first = reference_outputs({{"p.asm", first}}, {"-s19"});
+  const auto expected_second = reference_outputs({{"p.a65", second}}, {"-s19"});
+  scratch_dir src, dir_a, dir_b;
+  src.write("p.asm", first);
+  src.write("p.a65", second);
+  const fs::path s19 = src.write("p.s19", "");
+  const int neighbour_fd = open(s19.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(neighbour_fd, 0);
+  ASSERT_EQ(flock(neighbour_fd, LOCK_SH), 0);
+  running_talpo a = start_talpo(dir_a.path(), {(src.path() / "p.asm").string(), "-s19"}, timeout(30));
+  running_talpo b = start_talpo(dir_b.path(), {(src.path() / "p.a65").string(), "-s19"}, timeout(30));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(still_running(a)) << "A did not wait for the lock on p.s19";
+  EXPECT_TRUE(still_running(b)) << "B did not wait for the lock on p.s19";
+  close(neighbour_fd);
+  const run_result ra = finish_talpo(a);
+  const run_result rb = finish_talpo(b);
+  EXPECT_EQ(ra.status, 0) << ra.out;
+  EXPECT_EQ(rb.status, 0) << rb.out;
+  const auto got = outputs(src.path(), "p");
+  EXPECT_TRUE(got == expected_first || got == expected_second) << "the outputs of the two runs are mixed";
+}
+
+// A run waiting for a lock has shown its banner; after about a second it
+// names what it waits for on the standard error stream, and an interrupt
+// still ends it. The neighbour holds a shared lock, as `flock -s` does.
+TEST(Waits, ForALockShowTheBannerThenSayWhatTheyWaitFor) {
+  struct wait_case {
+    const char* locked;
+    const char* console;  // after the banner
+    const char* message;
+  };
+  const wait_case cases[] = {
+      {".", "", "talpo: waiting for another run in this directory to end\n"},
+      {"prog.asm", "", "talpo: waiting for another process to release its lock on prog.asm\n"},
+      {"prog.lst", "Pass 1\n", "talpo: waiting for another process to release its lock on prog.lst\n"},
+  };
+  for (const wait_case& c : cases) {
+    SCOPED_TRACE(c.locked);
+    scratch_dir dir;
+    dir.write("prog.asm", prog);
+    dir.write("prog.lst", "an older listing\n");
+    const int neighbour_fd = open((dir.path() / c.locked).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(neighbour_fd, 0);
+    ASSERT_EQ(flock(neighbour_fd, LOCK_SH), 0);
+    const auto started = std::chrono::steady_clock::now();
+    running_talpo run = start_talpo(dir.path(), {"prog.asm"}, timeout(20));
+    while (read_file(run.err_name).empty() && std::chrono::steady_clock::now() < started + 10s)
+      std::this_thread::sleep_for(5ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 900ms);
+    EXPECT_EQ(read_file(run.out_name), banner + c.console);
+    kill(run.pid, SIGINT);
+    const run_result r = finish_talpo(run);
+    close(neighbour_fd);
+    EXPECT_EQ(r.term_signal, SIGINT);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(dir.read("prog.lst"), "an older listing\n") << "a waiting run has not touched its outputs";
+  }
 }
 
 // ---- Sources named like a temporary file
@@ -376,19 +610,9 @@ TEST(SourcesReadOnce, SourceRewrittenBetweenThePasses) {
   const fs::path hex = dir.path() / "prog.hex";
   make_fifo(hex);
   running_talpo run = start_talpo(dir.path(), {"prog.asm", "-s19", "hex"}, timeout(20));
-  auto opened = std::async(std::launch::async, [&] { return open(hex.c_str(), O_RDONLY); });
-  if (opened.wait_for(20s) != std::future_status::ready) {
-    kill(run.pid, SIGKILL);
-    close(open(hex.c_str(), O_WRONLY | O_NONBLOCK));
-    FAIL() << "talpo never opened its hex output";
-  }
-  const int hex_fd = opened.get();
-  ASSERT_GE(hex_fd, 0);
-  write_file(dir.path() / "prog.asm", other_prog);  // in place: the same file, new bytes
-  std::string hex_text;
-  char chunk[4096];
-  for (ssize_t n; (n = read(hex_fd, chunk, sizeof chunk)) > 0;) hex_text.append(chunk, static_cast<size_t>(n));
-  close(hex_fd);
+  const std::string hex_text = read_fifo_output(hex, run, [&] {
+    write_file(dir.path() / "prog.asm", other_prog);  // in place: the same file, new bytes
+  });
   const run_result r = finish_talpo(run);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(hex_text, expected.at(".hex"));
@@ -476,16 +700,70 @@ TEST(Signals, InterruptInPass2RemovesOldOutputsTheRunWasReplacing) {
   for (const char* gone : {"prog.s19", "prog.hex", "prog.lst", "prog.sym"}) EXPECT_FALSE(dir.exists(gone)) << gone;
 }
 
-TEST(Signals, IgnoredHangupStaysIgnored) {
-  scratch_dir dir;
-  dir.write("prog.asm", repeat("\tlda $1234\n", 300000));
-  running_talpo run = start_talpo(dir.path(), {"prog.asm", "-s19"}, ignoring(SIGHUP));
-  wait_for_file(dir.path() / "prog.sym");
-  kill(run.pid, SIGHUP);
-  const run_result r = finish_talpo(run);
-  EXPECT_EQ(r.term_signal, 0);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(ends_with(dir.read("prog.s19"), "S9030000FC\n"));
+// Every signal that would end the process removes the outputs first, also
+// while the run waits in an open that blocks: the cross-reference file is a
+// FIFO that nobody reads, and no signal is blocked while it is opened.
+TEST(Signals, EveryOneThatWouldEndTheRunRemovesItsOutputsEvenInABlockedOpen) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGALRM, SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2}) {
+    SCOPED_TRACE(strsignal(sig));
+    scratch_dir dir;
+    dir.write("prog.asm", prog);
+    dir.write("prog.hex", old_bytes);  // replaced by this run: removed too
+    make_fifo(dir.path() / "prog.crf");
+    running_talpo run = start_talpo(dir.path(), {"prog.asm", "-s19", "hex", "cre"}, timeout(10));
+    wait_for_file(dir.path() / "prog.sym");  // the output before the FIFO
+    std::this_thread::sleep_for(100ms);
+    kill(run.pid, sig);
+    const run_result r = finish_talpo(run);
+    EXPECT_EQ(r.term_signal, sig);
+    for (const char* gone : {"prog.s19", "prog.hex", "prog.lst", "prog.sym"}) EXPECT_FALSE(dir.exists(gone)) << gone;
+    EXPECT_TRUE(names_fifo(dir.path() / "prog.crf"));
+  }
+}
+
+TEST(Signals, IgnoredOnesStayIgnored) {
+  for (int sig : {SIGHUP, SIGUSR1}) {
+    SCOPED_TRACE(strsignal(sig));
+    scratch_dir dir;
+    dir.write("prog.asm", repeat("\tlda $1234\n", 300000));
+    running_talpo run = start_talpo(dir.path(), {"prog.asm", "-s19"}, ignoring(sig));
+    wait_for_file(dir.path() / "prog.sym");
+    kill(run.pid, sig);
+    const run_result r = finish_talpo(run);
+    EXPECT_EQ(r.term_signal, 0);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(ends_with(dir.read("prog.s19"), "S9030000FC\n"));
+  }
+}
+
+// `ulimit -f`: a write past the limit fails like any other failed write
+// (SIGXFSZ would end the process without a word), for an output and for
+// either temporary file.
+TEST(FileSizeLimit, AWritePastItIsReportedAsAFailedWrite) {
+  struct limit_case {
+    std::string program;
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const limit_case cases[] = {
+      {repeat("\tlda $1234\n", 5000), {"prog.asm"}, "Can't write prog.lst: File too large\n"},
+      {repeat("\tjmp later\n", 20000) + "later\trts\n", {"prog.asm", "-nol"},
+       "Can't write temp file tztztz00.Fwd: File too large\n"},
+      {"m\tMACRO\n" + repeat("\tnop\t; a line of a long macro body\n", 3000) + "\tENDM\n", {"prog.asm", "-nol"},
+       "Can't write temp file tztztztz.aux: File too large\n"},
+  };
+  for (const limit_case& c : cases) {
+    SCOPED_TRACE(c.message);
+    scratch_dir dir;
+    dir.write("prog.asm", c.program);
+    run_options o = timeout(20);
+    o.limits.file_size = 65536;
+    o.limits.sigxfsz_default = true;
+    const run_result r = run_talpo_with(dir.path(), c.args, o);
+    EXPECT_EQ(r.term_signal, 0);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_TRUE(ends_with(r.out, c.message)) << r.out;
+  }
 }
 
 TEST(Signals, InterruptInPass1LeavesOlderOutputs) {
@@ -554,6 +832,35 @@ TEST(SourceLock, ASourceReplacedWhileARunWaitsIsReadAsItIsThen) {
   EXPECT_EQ(outputs(shared.path()), expected_b) << "B assembled the file renamed into place";
 }
 
+// Run A in X assembles Y/tztztz00.Fwd, run B in Y assembles X/tztztz00.Fwd:
+// each source is the other run's temporary file. Were a run's lock in its
+// temporary file, each would hold what the other waits for. The lock is on
+// the directory: B, started while A waits in pass 1 (its second source is
+// a FIFO), does not wait for A.
+TEST(SourceLock, ASourceThatIsAnotherRunsTempFileMakesNoRunWait) {
+  scratch_dir x, y;
+  const fs::path a_source = y.write("tztztz00.Fwd", prog);
+  make_fifo(x.path() / "more.asm");
+  running_talpo a = start_talpo(x.path(), {a_source.string(), "more.asm"}, timeout(30));
+  for (auto deadline = std::chrono::steady_clock::now() + 10s; !x.exists("tztztz00.Fwd");) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    std::this_thread::sleep_for(1ms);
+  }
+  running_talpo b = start_talpo(y.path(), {(x.path() / "tztztz00.Fwd").string()}, timeout(30));
+  for (auto deadline = std::chrono::steady_clock::now() + 10s; still_running(b);) {
+    if (std::chrono::steady_clock::now() > deadline) break;
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_FALSE(still_running(b)) << "B waited for A";
+  EXPECT_TRUE(still_running(a));
+  feed_fifo(x.path() / "more.asm", "\tnop\n");
+  const run_result ra = finish_talpo(a);
+  const run_result rb = finish_talpo(b);
+  EXPECT_EQ(ra.term_signal, 0);
+  EXPECT_EQ(ra.status, 0) << ra.out;
+  EXPECT_EQ(rb.term_signal, 0);
+}
+
 TEST(SourceFiles, AtMost65535InOneRun) {
   scratch_dir dir;
   dir.write("e.asm", "");
@@ -604,7 +911,7 @@ TEST_F(LineCounter, StopsBeforeTwoStatementsCouldShareANumber) {
 #endif
 
 // Every limit from just above what the C library needs to start (about
-// 1 MB; below it the library itself ends the process) to "the run succeeds"
+// 1.65 MB; below it the library itself ends the process) to "the run succeeds"
 // must end in a documented way; status 127 comes from the loader or the
 // library's start-up, before talpo runs.
 TEST(OutOfMemory, ATinyAddressSpaceEndsWithStatus255NeverAnAbort) {
@@ -631,6 +938,144 @@ TEST(OutOfMemory, ATinyAddressSpaceEndsWithStatus255NeverAnAbort) {
   }
   EXPECT_GT(out_of_memory, 0);
   EXPECT_EQ(successes_in_a_row, 3);
+#endif
+}
+
+// ---- Input that costs too much
+
+// The symbol hash as it would be without its key (the key is 0): a
+// neighbour who knows the code can compute it, and so choose names that all
+// share one value.
+uint64_t unkeyed_mix(uint64_t h) {
+  h ^= h >> 32;
+  h *= 0x9E3779B97F4A7C15u;
+  return h ^ (h >> 32);
+}
+
+uint64_t load8(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// The unkeyed hash of a name of 34 bytes: four blocks of 8, then the byte
+// before the last (as three copies), then the last byte added.
+uint32_t unkeyed_hash_34(const std::string& name) {
+  uint64_t h = 33;
+  for (size_t at = 0; at < 32; at += 8) h = unkeyed_mix(h ^ load8(name.data() + at));
+  const uint64_t b = static_cast<unsigned char>(name[32]);
+  h = unkeyed_mix(h ^ (b | b << 8 | b << 16));
+  return static_cast<uint32_t>(h) + static_cast<unsigned char>(name[33]);
+}
+
+// `count` labels of 34 bytes with one unkeyed hash: the first block differs,
+// the second is chosen so that the state after it is the same for all (the
+// mixing is reversible, so the state can be cancelled eight bytes at a
+// time), the rest is shared. Bytes that would end the word or the file are
+// avoided.
+std::vector<std::string> colliding_labels(size_t count) {
+  constexpr uint64_t shared_state = 0x4141414141414141u;
+  const auto usable = [](uint64_t w) {
+    for (int i = 0; i < 8; ++i) {
+      const unsigned char c = static_cast<unsigned char>(w >> (8 * i));
+      if (c == 0 || c == 0xFF || c == 0x1A || c == ' ' || (c >= 0x09 && c <= 0x0D)) return false;
+    }
+    return true;
+  };
+  std::vector<std::string> names;
+  for (unsigned i = 0; names.size() < count; ++i) {
+    char first[9];
+    std::snprintf(first, sizeof first, "L%07u", i);
+    const uint64_t second = unkeyed_mix(33 ^ load8(first)) ^ shared_state;
+    if (!usable(second)) continue;
+    std::string name(first, 8);
+    name.append(reinterpret_cast<const char*>(&second), 8);
+    name += "_shared_tail_of_it";
+    names.push_back(name);
+  }
+  return names;
+}
+
+// 40,000 labels crafted to share one unkeyed hash value would each probe
+// the whole chain of those before them (800 million probes, seconds); with
+// the key of the run they cost what any names cost (with a key but one
+// multiplication per block, 2 probes a name). The count is the table's
+// own, so the test measures no time.
+TEST(SymbolTable, NamesCraftedToShareAHashCostNoMoreThanAnyOthers) {
+  constexpr size_t count = 40000;
+  const std::vector<std::string> names = colliding_labels(count);
+  const uint32_t shared = unkeyed_hash_34(names.front());
+  std::string program;
+  for (const std::string& name : names) {
+    ASSERT_EQ(name.size(), 34u);
+    ASSERT_EQ(unkeyed_hash_34(name), shared) << "the names are not crafted right";
+    program += name + "\tnop\n";
+  }
+  scratch_dir dir;
+  dir.write("prog.asm", program);
+  const run_result r = run_in_process(dir.path(), {"prog.asm", "-nol"});
+  EXPECT_EQ(r.status, 0) << r.out.substr(0, 300);
+  const std::string sym = dir.read("prog.sym");
+  EXPECT_EQ(std::count(sym.begin(), sym.end(), '\n'), static_cast<long>(count));
+  // Ordinary names of this number take about 1.2 probes each.
+  EXPECT_LT(talpo::symtab_probe_count(), 3 * count / 2);
+}
+
+// Lowers the most bytes a source may hold for the tests of one scope.
+class source_size_limit {
+ public:
+  explicit source_size_limit(size_t bytes) : saved_(talpo::set_source_size_limit(bytes)) {}
+  ~source_size_limit() { talpo::set_source_size_limit(saved_); }
+  source_size_limit(const source_size_limit&) = delete;
+  source_size_limit& operator=(const source_size_limit&) = delete;
+
+ private:
+  size_t saved_;
+};
+
+// A source that never ends (/dev/zero) or is longer than the limit stops the
+// run before it fills the memory; one of exactly the limit is assembled.
+TEST(SourceFiles, OneLongerThanTheLimitStopsTheRun) {
+  constexpr size_t limit = 1 << 20;
+  const std::string just_fits = "\tnop\n" + std::string(limit - 6, ';') + "\n";
+  struct long_case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  };
+  const long_case cases[] = {
+      {{"prog.asm", "/dev/zero"}, 255, "Source too long: /dev/zero holds more than 1048576 bytes\n"},
+      {{"prog.asm", "long.asm"}, 255, "Source too long: long.asm holds more than 1048576 bytes\n"},
+      {{"prog.asm", "fits.asm"}, 0, "Pass 2\nPass 2\n"},
+  };
+  const source_size_limit lowered(limit);
+  for (const long_case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    scratch_dir dir;
+    dir.write("prog.asm", prog);
+    dir.write("long.asm", just_fits + " ");
+    dir.write("fits.asm", just_fits);
+    const run_result r = run_in_process(dir.path(), c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_TRUE(ends_with(r.out, c.message)) << r.out;
+    EXPECT_EQ(dir.exists("prog.lst"), c.status == 0);
+  }
+}
+
+// Empty sources keep no buffer: 30,000 of them once took 64 KB each, 1.9 GB.
+TEST(SourceFiles, EmptyOnesCostNoMemory) {
+#ifdef TALPO_UNDER_ASAN
+  GTEST_SKIP() << "AddressSanitizer needs far more address space than the limit tried here";
+#else
+  scratch_dir dir;
+  dir.write("prog.asm", prog);
+  dir.write("e.asm", "");
+  std::vector<std::string> args = {"prog.asm"};
+  args.insert(args.end(), 30000, "e.asm");
+  args.push_back("-nol");
+  const run_result r = run_talpo_with(dir.path(), args, address_space(256 * 1024));
+  EXPECT_EQ(r.status, 0) << r.out.substr(r.out.size() > 200 ? r.out.size() - 200 : 0);
+  EXPECT_TRUE(dir.exists("prog.sym"));
 #endif
 }
 

@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "driver/driver.h"
+
 namespace talpo_test {
 
 std::string read_file(const fs::path& p) {
@@ -69,7 +71,7 @@ namespace {
 
 void apply_limits(const run_limits& limits) {
   if (limits.file_size < 0) return;
-  signal(SIGXFSZ, SIG_IGN);
+  if (!limits.sigxfsz_default) signal(SIGXFSZ, SIG_IGN);
   const rlimit lim{static_cast<rlim_t>(limits.file_size), static_cast<rlim_t>(limits.file_size)};
   if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(125);
 }
@@ -77,8 +79,13 @@ void apply_limits(const run_limits& limits) {
 // In the child, before exec: descriptors, signals and the address-space limit.
 void apply_options(const run_options& opts) {
   for (int fd : opts.closed_fds) close(fd);
-  // Whatever the test runner ignores, the child starts from the defaults.
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
+  // Whatever the test runner ignores, the child starts from the defaults;
+  // a signal that dumps core writes none.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGXCPU, SIGXFSZ, SIGALRM, SIGVTALRM, SIGPROF, SIGUSR1,
+                  SIGUSR2})
+    signal(sig, SIG_DFL);
+  const struct rlimit no_core = {0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
   for (int sig : opts.ignored_signals) signal(sig, SIG_IGN);
   if (opts.address_space_kib != 0) {
     const rlim_t bytes = static_cast<rlim_t>(opts.address_space_kib) * 1024;
@@ -179,6 +186,50 @@ run_result run_talpo(const fs::path& cwd, const std::vector<std::string>& args, 
 
 run_result run_program(const fs::path& cwd, const std::string& program, const std::vector<std::string>& args) {
   return spawn(cwd, program, args, true);
+}
+
+run_result run_in_process(const fs::path& cwd, const std::vector<std::string>& args) {
+  const std::string out_name = (cwd / "stdout.txt").string();
+  std::vector<std::string> store{"talpo"};
+  store.insert(store.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : store) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  run_result r;
+  std::fflush(stdout);
+  const int saved_out = dup(1);
+  const int fd = open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (saved_out < 0 || fd < 0) return r;
+  dup2(fd, 1);
+  close(fd);
+  const fs::path saved_cwd = fs::current_path();
+  fs::current_path(cwd);
+  r.status = talpo::talpo_main(static_cast<int>(store.size()), argv.data());
+  fs::current_path(saved_cwd);
+  std::fflush(stdout);
+  dup2(saved_out, 1);
+  close(saved_out);
+  r.out = read_file(out_name);
+  unlink(out_name.c_str());
+  return r;
+}
+
+bool running_as_root() { return geteuid() == 0; }
+
+bool can_run_unprivileged() { return !running_as_root() || have_program("setpriv"); }
+
+run_result run_talpo_unprivileged(const fs::path& cwd, const std::vector<std::string>& args) {
+  if (!running_as_root()) return run_talpo(cwd, args);
+  // The build tree may be out of nobody's reach: run a copy from a scratch directory.
+  static const scratch_dir bin_dir;
+  const fs::path copy = bin_dir.path() / "talpo";
+  if (!fs::exists(copy)) fs::copy_file(TALPO_BINARY, copy);
+  fs::permissions(bin_dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+  std::vector<std::string> wrapped = {"--reuid=65534", "--regid=65534", "--clear-groups", copy.string()};
+  wrapped.insert(wrapped.end(), args.begin(), args.end());
+  return run_program(cwd, "setpriv", wrapped);
 }
 
 bool have_program(const std::string& program) {

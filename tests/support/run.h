@@ -25,6 +25,9 @@ struct run_limits {
   // ignored, so that a write past it fails with EFBIG instead of a signal.
   // It binds the captured standard output and error too.
   long file_size = -1;
+  // With file_size: leave SIGXFSZ at its default action (ending the
+  // process), so that only talpo's own handling keeps it alive.
+  bool sigxfsz_default = false;
 };
 
 struct run_result {
@@ -70,6 +73,18 @@ bool still_running(const running_talpo& run);
 
 // start_talpo and finish_talpo in one.
 run_result run_talpo_with(const fs::path& cwd, const std::vector<std::string>& args, const run_options& opts);
+
+// Calls talpo_main in this process, in `cwd`, with `args` (without the
+// command name), its standard output going to a file that is read into
+// `out`; the assembler's state is left as the run ended it.
+run_result run_in_process(const fs::path& cwd, const std::vector<std::string>& args);
+
+// Permission checks do not bind root: as root, run_talpo_unprivileged runs
+// talpo as "nobody" (uid and gid 65534) through setpriv, otherwise as the
+// user. can_run_unprivileged is false when that is not possible here.
+bool running_as_root();
+bool can_run_unprivileged();
+run_result run_talpo_unprivileged(const fs::path& cwd, const std::vector<std::string>& args);
 
 // True if `program` is found on PATH.
 bool have_program(const std::string& program);
