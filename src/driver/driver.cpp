@@ -28,6 +28,7 @@
 #include "macro/expand.h"
 #include "output/emit.h"
 #include "output/listing.h"
+#include "output/map.h"
 
 namespace talpo {
 
@@ -51,19 +52,29 @@ const output_kind output_kinds[] = {
     {&opt_list, &name_lst, &lst_file, ".lst", "w", "Can't create list file"},
     {&opt_symbols, &name_sym, &sym_file, ".sym", "w", "Can't create symbol file"},
     {&opt_xref, &name_crf, &crf_file, ".crf", "w", "Can't create cross reference file"},
+    {&opt_map, &name_map, &map_file, ".map", "w", "Can't create map file"},
 };
+static_assert(std::size(output_kinds) <= MAX_OUTPUTS, "the guard remembers every output of a run");
 
+// A command-line switch. `help` is set for talpo's own switches only, which
+// --help lists after the dialect's usage text.
 struct switch_rule {
   const char* name;
   uint16_t* option;
   uint16_t value;
+  const char* help;
 };
 
 const switch_rule switch_rules[] = {
-    {"l", &opt_list, 1},   {"nol", &opt_list, 0},    {"c", &opt_cycles, 1},
-    {"noc", &opt_cycles, 0}, {"s", &opt_symbols, 1}, {"cre", &opt_xref, 1},
-    {"bin", &opt_bin, 1},  {"s19", &opt_s19, 1},     {"hex", &opt_hex, 1},
+    {"l", &opt_list, 1, nullptr},     {"nol", &opt_list, 0, nullptr},   {"c", &opt_cycles, 1, nullptr},
+    {"noc", &opt_cycles, 0, nullptr}, {"s", &opt_symbols, 1, nullptr},  {"cre", &opt_xref, 1, nullptr},
+    {"bin", &opt_bin, 1, nullptr},    {"s19", &opt_s19, 1, nullptr},    {"hex", &opt_hex, 1, nullptr},
+    {"map", &opt_map, 1, "memory map file"},
 };
+
+// The binary image's file name (without its directory), which the memory map
+// describes whether or not the image is written.
+std::string image_name;
 
 // The bytes of every source file, read once in pass 1; pass 2 assembles the
 // same bytes, so a pipe, a FIFO or a file rewritten during the run gives the
@@ -185,6 +196,13 @@ int close_all_files(int status) {
   return ok ? status : EXIT_FATAL;
 }
 
+// talpo's own switches, beyond the dialect's usage text.
+void print_own_switches() {
+  std::fputs("\n talpo's own switches:\n", stdout);
+  for (const switch_rule& rule : switch_rules)
+    if (rule.help) std::printf("\t %-4s --%s\n", rule.name, rule.help);
+}
+
 // The two conventional flags, honoured only as the whole first argument:
 // "--version" prints one line that scripts can read; "--help" is the usage
 // text as a success. Returns the exit status, or nothing for any other argument.
@@ -196,6 +214,7 @@ std::optional<int> conventional_flag(std::string_view arg) {
   if (arg == "--help") {
     print_banner();
     print_usage();
+    print_own_switches();
     return 0;
   }
   return std::nullopt;
@@ -225,6 +244,7 @@ int run(int argc, char** argv) {
 
   if (opt_symbols == 1 && sym_file) write_sym();
   if (opt_xref == 1 && crf_file) write_crf();
+  if (map_file) write_map(image_name.c_str());
   write_end_records();
   return error_status();
 }
@@ -244,7 +264,9 @@ void reset_all_modules() {
   options_reset();
   defn_reset();
   expand_reset();
+  map_reset();
   guard_reset();
+  image_name.clear();
   source_text.clear();
   source_read.clear();
 }
@@ -304,9 +326,11 @@ void init_assembly(const char* first_arg) {
   set_option(opt_bin, 0);
   set_option(opt_s19, 0);
   set_option(opt_hex, 0);
+  set_option(opt_map, 0);
   listing_new_line();
   const std::string base = output_base_name(first_arg);
   for (const output_kind& k : output_kinds) *k.name = base;
+  image_name = base.substr(base.rfind('/') + 1) + ".bin";
   fwd_create();
 }
 
@@ -340,20 +364,44 @@ static void count_line() {
   ++line_number;
 }
 
-void assemble_file(std::string_view bytes) {
-  std::printf("Pass %d\n", pass_number);
-  set_end_seen(0);
-  reader_set_source(bytes);
+// Gives the memory map the bytes of the statement just assembled, which
+// began at `first`. A statement that emits bytes moves the location counter
+// only by emitting them, so the distance it moved is their number (a
+// distance of 0 could only be 65536; a statement emits at most 65535).
+static void map_statement(uint16_t first) {
+  const uint32_t moved = static_cast<uint16_t>(location_counter - first);
+  map_bytes(first, moved != 0 ? moved : 0x10000, map_place{file_index, source_line_in_file(), line_number});
+}
+
+// The statement loop of one file. MAPPING is the pass 2 of a run that writes
+// the memory map, which sees every statement that emitted bytes: the loop
+// of every other pass is compiled without that test.
+template <bool MAPPING>
+static void assemble_lines() {
   while (!end_seen) {
     if (!getline(line_buffer)) break;
     count_line();
     listing_new_line();
+    [[maybe_unused]] const uint16_t first = location_counter;
     if (split_fields()) dispatch_statement();
+    if constexpr (MAPPING) {
+      if (list_count != 0) map_statement(first);
+    }
     // The option first: with the listing off, each line makes one test.
     if (opt_list == 1 && pass_number == 2 && !no_list) list_line();
     end_statement_bytes();
     set_stmt_cycles(0);
   }
+}
+
+void assemble_file(std::string_view bytes) {
+  std::printf("Pass %d\n", pass_number);
+  set_end_seen(0);
+  reader_set_source(bytes);
+  if (map_file)
+    assemble_lines<true>();
+  else
+    assemble_lines<false>();
   flush_record();
 }
 

@@ -25,7 +25,6 @@ namespace {
 // The output files this run has created, for the signal handler: it may
 // only read fixed memory, so the names are copied here before it can need
 // them. A name that does not fit could not have been created (ENAMETOOLONG).
-constexpr int MAX_OUTPUTS = 6;
 char removal_names[MAX_OUTPUTS][PATH_MAX];
 volatile sig_atomic_t removal_count = 0;
 

@@ -18,6 +18,9 @@
 
 namespace talpo {
 
+// Most output files one run creates: the driver's table of output kinds.
+constexpr int MAX_OUTPUTS = 7;
+
 // Most source files one run takes: their 1-based index is a 16-bit field of
 // the forward-reference records.
 constexpr size_t MAX_SOURCE_FILES = 65535;

@@ -1,5 +1,6 @@
 #include "frontend/reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/chars.h"
@@ -26,6 +27,11 @@ static const char* piece_from = nullptr;
 static const char* piece_to = nullptr;
 static const char* next_m = nullptr;
 
+// source_line_in_file counts newlines up to the piece read last: how far it
+// has counted in the current file, and the newlines it found.
+static const char* lines_counted_to = nullptr;
+static int32_t newlines_counted = 0;
+
 static const char* find_m(const char* from) {
   const void* at = from < src_file.end ? std::memchr(from, 'M', static_cast<size_t>(src_file.end - from)) : nullptr;
   return at ? static_cast<const char*>(at) : src_file.end;
@@ -47,6 +53,16 @@ void reader_set_source(std::string_view bytes) {
   firstpass = pass_number == 1 ? 1 : 0;
   src_file = text_begin(bytes);
   next_m = find_m(src_file.cur);
+  piece_from = piece_to = lines_counted_to = src_file.cur;
+  newlines_counted = 0;
+}
+
+int32_t source_line_in_file() {
+  if (piece_from > lines_counted_to) {
+    newlines_counted += static_cast<int32_t>(std::count(lines_counted_to, piece_from, '\n'));
+    lines_counted_to = piece_from;
+  }
+  return newlines_counted + 1;
 }
 
 // True if the next source piece is delivered as a line: it is there and its
@@ -174,7 +190,8 @@ char* getline(char* buf) {
 
 void reader_reset() {
   src_file = text_cursor{};
-  piece_from = piece_to = next_m = nullptr;
+  piece_from = piece_to = next_m = lines_counted_to = nullptr;
+  newlines_counted = 0;
   fnline[0] = '\0';
   fnfile_pending = true;
 }
