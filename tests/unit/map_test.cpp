@@ -148,7 +148,9 @@ void check_map(const program& p, const std::vector<map_line>& lines, const std::
     }
     // Blocks that begin at one address come in the order they were emitted.
     for (size_t j = i + 1; l.kind == "Data:" && j < lines.size() && lines[j].from == l.from; ++j) {
-      if (lines[j].kind == "Data:") EXPECT_LT(l.offset, lines[j].offset);
+      if (lines[j].kind == "Data:") {
+        EXPECT_LT(l.offset, lines[j].offset);
+      }
     }
     for (uint32_t a = l.from; a <= l.to; ++a) {
       if (l.kind == "Gap:") ++in_gap[a];
