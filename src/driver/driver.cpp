@@ -76,6 +76,14 @@ const switch_rule switch_rules[] = {
 // describes whether or not the image is written.
 std::string image_name;
 
+// The line number at which count_line calls out before it counts the next
+// line: the last number a pass may reach, or, while the memory map is being
+// made, the number of the line assembled last. So the map hears where every
+// line begins and where it left the location counter, without a test of
+// its own on the way of each line.
+int32_t line_watch = INT32_MAX;
+
+
 // The bytes of every source file, read once in pass 1; pass 2 assembles the
 // same bytes, so a pipe, a FIFO or a file rewritten during the run gives the
 // program that pass 1 saw. A file that could not be read has no entry.
@@ -267,6 +275,7 @@ void reset_all_modules() {
   map_reset();
   guard_reset();
   image_name.clear();
+  line_watch = INT32_MAX;
   source_text.clear();
   source_read.clear();
 }
@@ -357,51 +366,37 @@ void open_outputs() {
   }
 }
 
-// The running line number cannot count past INT32_MAX: stopping is the only
-// way not to give two statements one number (and mismatch forward references).
-static void count_line() {
+[[gnu::noinline]] static void watched_line() {
+  // The running line number cannot count past INT32_MAX: stopping is the only
+  // way not to give two statements one number (and mismatch forward references).
   if (line_number == INT32_MAX) fatal_error("Too many lines: a pass reads at most 2147483647");
+  map_line_ends(location_counter);
+  map_line_begins(location_counter, map_place{file_index, source_line_in_file(), line_number + 1});
+  line_watch = line_number + 1;
+}
+
+// Called once a line has been read, before it is assembled.
+static void count_line() {
+  if (line_number == line_watch) [[unlikely]] watched_line();
   ++line_number;
-}
-
-// Gives the memory map the bytes of the statement just assembled, which
-// began at `first`. A statement that emits bytes moves the location counter
-// only by emitting them, so the distance it moved is their number (a
-// distance of 0 could only be 65536; a statement emits at most 65535).
-static void map_statement(uint16_t first) {
-  const uint32_t moved = static_cast<uint16_t>(location_counter - first);
-  map_bytes(first, moved != 0 ? moved : 0x10000, map_place{file_index, source_line_in_file(), line_number});
-}
-
-// The statement loop of one file. MAPPING is the pass 2 of a run that writes
-// the memory map, which sees every statement that emitted bytes: the loop
-// of every other pass is compiled without that test.
-template <bool MAPPING>
-static void assemble_lines() {
-  while (!end_seen) {
-    if (!getline(line_buffer)) break;
-    count_line();
-    listing_new_line();
-    [[maybe_unused]] const uint16_t first = location_counter;
-    if (split_fields()) dispatch_statement();
-    if constexpr (MAPPING) {
-      if (list_count != 0) map_statement(first);
-    }
-    // The option first: with the listing off, each line makes one test.
-    if (opt_list == 1 && pass_number == 2 && !no_list) list_line();
-    end_statement_bytes();
-    set_stmt_cycles(0);
-  }
 }
 
 void assemble_file(std::string_view bytes) {
   std::printf("Pass %d\n", pass_number);
   set_end_seen(0);
   reader_set_source(bytes);
-  if (map_file)
-    assemble_lines<true>();
-  else
-    assemble_lines<false>();
+  if (map_file) line_watch = line_number;  // pass 2 of a run that writes the memory map
+  while (!end_seen) {
+    if (!getline(line_buffer)) break;
+    count_line();
+    listing_new_line();
+    if (split_fields()) dispatch_statement();
+    // The option first: with the listing off, each line makes one test.
+    if (opt_list == 1 && pass_number == 2 && !no_list) list_line();
+    end_statement_bytes();
+    set_stmt_cycles(0);
+  }
+  if (map_file) map_line_ends(location_counter);  // before the record breaks at the file's end
   flush_record();
 }
 

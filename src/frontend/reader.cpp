@@ -27,8 +27,10 @@ static const char* piece_from = nullptr;
 static const char* piece_to = nullptr;
 static const char* next_m = nullptr;
 
-// source_line_in_file counts newlines up to the piece read last: how far it
-// has counted in the current file, and the newlines it found.
+// source_line_in_file counts the newlines of the current file up to the
+// source piece read last: where the file begins, how far it has counted,
+// and the newlines it found.
+static const char* source_begin = nullptr;
 static const char* lines_counted_to = nullptr;
 static int32_t newlines_counted = 0;
 
@@ -53,14 +55,17 @@ void reader_set_source(std::string_view bytes) {
   firstpass = pass_number == 1 ? 1 : 0;
   src_file = text_begin(bytes);
   next_m = find_m(src_file.cur);
-  piece_from = piece_to = lines_counted_to = src_file.cur;
+  source_begin = lines_counted_to = src_file.cur;
   newlines_counted = 0;
 }
 
+// The cursor stands right after the piece read last, which holds at least
+// one byte: the newlines before that piece's last byte are the lines before it.
 int32_t source_line_in_file() {
-  if (piece_from > lines_counted_to) {
-    newlines_counted += static_cast<int32_t>(std::count(lines_counted_to, piece_from, '\n'));
-    lines_counted_to = piece_from;
+  const char* last_byte = src_file.cur > source_begin ? src_file.cur - 1 : source_begin;
+  if (last_byte > lines_counted_to) {
+    newlines_counted += static_cast<int32_t>(std::count(lines_counted_to, last_byte, '\n'));
+    lines_counted_to = last_byte;
   }
   return newlines_counted + 1;
 }
@@ -190,7 +195,8 @@ char* getline(char* buf) {
 
 void reader_reset() {
   src_file = text_cursor{};
-  piece_from = piece_to = next_m = lines_counted_to = nullptr;
+  piece_from = piece_to = next_m = nullptr;
+  source_begin = lines_counted_to = nullptr;
   newlines_counted = 0;
   fnline[0] = '\0';
   fnfile_pending = true;

@@ -37,6 +37,10 @@ std::vector<map_block> blocks;  // in emission order
 std::vector<map_span> spans;    // in emission order
 bool block_open = false;
 uint64_t image_size = 0;
+bool line_open = false;         // a line has begun and not ended
+uint16_t line_first = 0;        // the location counter where it began
+map_place line_place{};         // where it stands
+bool broken_in_line = false;    // it broke the record
 
 void open_block(uint32_t address) {
   blocks.push_back(map_block{address, 0, image_size, spans.size(), 0});
@@ -125,8 +129,7 @@ void warn_overlap(const map_overlap& o) {
   asm_warning_at(later.file, later.line, msg.c_str());
 }
 
-}  // namespace
-
+// The `count` bytes (at least 1) of one line, the first at `start`.
 void map_bytes(uint16_t start, uint32_t count, const map_place& at) {
   uint32_t address = start;
   while (count > 0) {
@@ -146,7 +149,26 @@ void map_bytes(uint16_t start, uint32_t count, const map_place& at) {
   }
 }
 
-void map_break() { block_open = false; }
+}  // namespace
+
+void map_line_begins(uint16_t location, const map_place& at) {
+  line_open = true;
+  line_first = location;
+  line_place = at;
+  broken_in_line = false;
+}
+
+void map_line_ends(uint16_t location) {
+  if (!line_open) return;
+  line_open = false;
+  const uint32_t count = static_cast<uint16_t>(location - line_first);
+  if (!broken_in_line && count != 0) map_bytes(line_first, count, line_place);
+}
+
+void map_break() {
+  block_open = false;
+  broken_in_line = true;
+}
 
 void write_map(const char* image_name) {
   std::fprintf(map_file, "Memory map of %s: %" PRIu64 " byte%s\n", image_name, image_size,
@@ -190,6 +212,10 @@ void map_reset() {
   spans.clear();
   block_open = false;
   image_size = 0;
+  line_open = false;
+  line_first = 0;
+  line_place = map_place{};
+  broken_in_line = false;
 }
 
 }  // namespace talpo

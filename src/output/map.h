@@ -8,8 +8,9 @@
 //
 // Owns: the blocks in emission order, the statements whose bytes they hold
 // (one entry per statement and block, so that an overlap can name the
-// statement at any address), whether the last block is still open, and the
-// size of the binary image so far. Filled only while map_file exists.
+// statement at any address), whether the last block is still open, the size
+// of the binary image so far, and where the current line began. Filled only
+// while map_file exists.
 #pragma once
 
 #include <cstdint>
@@ -25,14 +26,19 @@ struct map_place {
   int32_t line;
 };
 
-// The `count` bytes (1 to 65536) that one statement emitted, the first at
-// `start`: they continue the open block when it ends right before `start`,
-// else they open a new one.
-void map_bytes(uint16_t start, uint32_t count, const map_place& at);
+// A line of pass 2 begins, with the location counter at `location`; `at`
+// is where the line stands.
+void map_line_begins(uint16_t location, const map_place& at);
 
-// The open block ends here: the object record was broken. The same
-// statement never emits bytes and breaks the record, so the order of the
-// two calls within a statement does not matter.
+// The line that began last, if it has not ended yet, ends and left the
+// location counter at `location`. Unless the object record was broken
+// meanwhile (map_break), the line emitted the bytes in between, which
+// continue the open block when it ends right before them and else open a
+// new one. Only "org" and "rmb" move the counter without emitting, and they
+// break the record; no line emits 65536 bytes.
+void map_line_ends(uint16_t location);
+
+// The open block ends here: the object record was broken.
 void map_break();
 
 // Writes the map to map_file: the title «Memory map of IMAGE: N bytes»,

@@ -63,8 +63,8 @@ std::vector<map_line> parse_map(const std::string& text, std::string& title) {
   return lines;
 }
 
-// A generated program as the map is told it: statements that emit bytes,
-// and breaks (an "org" anywhere, or an "rmb"). Statement k has the line k in
+// A generated program as the map is told it, line by line: statements that
+// emit bytes, and breaks (an "org" anywhere, or an "rmb"). Statement k has the line k in
 // its file and the running line 1000 + k, so that the two are told apart.
 struct program {
   std::vector<uint16_t> byte_address;         // every byte, in emission order
@@ -80,6 +80,7 @@ program run_program(std::mt19937& rng, int statements) {
   p.writers.assign(0x10000, {});
   uint16_t location = static_cast<uint16_t>(rng());
   for (int32_t k = 1; k <= statements; ++k) {
+    map_line_begins(location, map_place{1, k, RUNNING + k});
     const unsigned what = rng() % 10;
     if (what < 2 || what == 9) {  // org: anywhere, near earlier code, or at one address again and again
       location = what == 0   ? static_cast<uint16_t>(rng())
@@ -87,16 +88,18 @@ program run_program(std::mt19937& rng, int statements) {
                              : 0x8000;
       p.breaks.insert(p.byte_address.size());
       map_break();
+      map_line_ends(location);
       continue;
     }
     if (what == 2) {  // rmb
       location = static_cast<uint16_t>(location + rng() % 40);
       p.breaks.insert(p.byte_address.size());
       map_break();
+      map_line_ends(location);
       continue;
     }
     const uint32_t count = rng() % 50 == 0 ? 1 + rng() % 65535 : 1 + rng() % 40;
-    map_bytes(location, count, map_place{1, k, RUNNING + k});
+    map_line_ends(static_cast<uint16_t>(location + count));
     for (uint32_t i = 0; i < count; ++i) {
       p.byte_address.push_back(location);
       p.byte_statement.push_back(k);
