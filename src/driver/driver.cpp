@@ -83,7 +83,6 @@ std::string image_name;
 // its own on the way of each line.
 int32_t line_watch = INT32_MAX;
 
-
 // The bytes of every source file, read once in pass 1; pass 2 assembles the
 // same bytes, so a pipe, a FIFO or a file rewritten during the run gives the
 // program that pass 1 saw. A file that could not be read has no entry.

@@ -86,9 +86,12 @@ void put_range(FILE* fp, const char* kind, uint32_t from, uint32_t to) {
 
 void put_place(FILE* fp, const map_span& s) { std::fprintf(fp, "%s:%" PRId32, source_name(s.file), s.line_in_file); }
 
+// Before a block's offset; an overlap line leaves the room of both blank.
+const char OFFSET_LABEL[] = "  offset $";
+
 void put_data(FILE* fp, const map_block& b, int offset_digits) {
   put_range(fp, "Data:", b.start, b.end());
-  std::fprintf(fp, "  offset $%0*" PRIX64 "  ", offset_digits, b.offset);
+  std::fprintf(fp, "%s%0*" PRIX64 "  ", OFFSET_LABEL, offset_digits, b.offset);
   put_place(fp, spans[b.first_span]);
   std::fputc('\n', fp);
 }
@@ -97,8 +100,6 @@ void put_gap(FILE* fp, uint32_t from, uint32_t to) {
   put_range(fp, "Gap:", from, to);
   std::fputc('\n', fp);
 }
-
-const char OFFSET_LABEL[] = "  offset $";
 
 void put_overlap(FILE* fp, const map_overlap& o, int offset_digits) {
   put_range(fp, "Overlap:", o.from, o.to);

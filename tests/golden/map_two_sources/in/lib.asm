@@ -1,4 +1,4 @@
-; lib.asm -- goes on at the next address, yet a block of its own
+; lib.asm (CR LF line ends) -- goes on at the next address, yet a block of its own
 init    ldx  #0
         rts
         org  $0900
