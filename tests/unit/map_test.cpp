@@ -29,14 +29,6 @@ struct map_line {
   int32_t earlier_line = 0;  // Overlap
 };
 
-std::string contents(FILE* fp) {
-  std::fflush(fp);
-  std::rewind(fp);
-  std::string s;
-  for (int c; (c = std::fgetc(fp)) != EOF;) s += static_cast<char>(c);
-  return s;
-}
-
 std::vector<map_line> parse_map(const std::string& text, std::string& title) {
   std::vector<map_line> lines;
   std::istringstream in(text);
@@ -228,7 +220,7 @@ TEST_F(MemoryMap, GeneratedProgramsAgreeWithTheBytesEmitted) {
     const program p = run_program(rng, 1 + round % 100);
     const std::string warnings = talpo_test::stdout_of([] { write_map("prog.bin"); });
     std::string title;
-    const std::vector<map_line> lines = parse_map(contents(map_file), title);
+    const std::vector<map_line> lines = parse_map(talpo_test::stream_contents(map_file), title);
     EXPECT_EQ(title, "Memory map of prog.bin: " + std::to_string(p.byte_address.size()) +
                          (p.byte_address.size() == 1 ? " byte" : " bytes"));
     check_map(p, lines, warnings);

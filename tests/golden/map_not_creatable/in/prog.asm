@@ -1,12 +1,3 @@
-; prog.asm -- count down, then start again
-count   equ  $F0
-        org  $1000
-start   ldx  #10
-loop    dex
-        bne  loop
-        stx  count
-        jmp  start
-text    fcc  "count"
-        org  $1100
-        fdb  start
-        end  start
+; prog.map is a directory: the map cannot be created, the files before it stay empty
+        org  $0400
+        fcb  1
