@@ -1,5 +1,6 @@
 // Instruction and data bytes checked against independent 6502 assemblers
-// (64tass and xa65), and the memory map's ranges against 64tass's map. Each row of a table is one instruction written twice: in talpo's
+// (64tass and xa65), and the memory map's ranges against 64tass's map. Each
+// row of a table is one instruction written twice: in talpo's
 // syntax, and in the reference syntax in the form that yields the bytes talpo
 // must produce (16-bit operands forced where talpo picks the absolute form,
 // low bytes written out where talpo truncates). Both programs start at
