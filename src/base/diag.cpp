@@ -10,20 +10,22 @@ namespace talpo {
 int32_t error_count = 0;
 
 // "b.asm," when more than one source file is assembled, then "12: ".
-static void print_position() {
-  if (file_count > 1) std::printf("%s,", current_source_name());
-  std::printf("%d: ", static_cast<int>(line_number));
+static void print_position(int file, int32_t line) {
+  if (file_count > 1) std::printf("%s,", source_name(file));
+  std::printf("%d: ", static_cast<int>(line));
 }
 
 void asm_error(const char* msg) {
   std::printf("%s", line_buffer);
-  print_position();
+  print_position(file_index, line_number);
   std::printf("%s\n", msg);
   count_error();
 }
 
-void asm_warning(const char* msg) {
-  print_position();
+void asm_warning(const char* msg) { asm_warning_at(file_index, line_number, msg); }
+
+void asm_warning_at(int file, int32_t line, const char* msg) {
+  print_position(file, line);
   std::printf("Warning --- %s\n", msg);
 }
 

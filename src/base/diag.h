@@ -31,6 +31,10 @@ void asm_error(const char* msg);
 // Prints the position prefix and "Warning --- msg"; not counted.
 void asm_warning(const char* msg);
 
+// asm_warning for a statement met earlier: the prefix names source file
+// `file` (1-based) and running line `line` instead of the current ones.
+void asm_warning_at(int file, int32_t line, const char* msg);
+
 // Prints msg and stops the run with status 255.
 [[noreturn]] void fatal_error(const char* msg);
 

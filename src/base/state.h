@@ -26,6 +26,9 @@ extern uint16_t opt_xref;     // write the cross-reference file (0)
 extern uint16_t opt_bin;      // write the binary image (0)
 extern uint16_t opt_s19;      // write the Motorola S-record file (0)
 extern uint16_t opt_hex;      // write the Intel HEX file (0)
+// talpo's own switch, beyond the dialect: set by the command line only ("opt"
+// has no keyword for it).
+extern uint16_t opt_map;      // write the memory map file (0)
 
 // Sets one of the switches above to `value`.
 void set_option(uint16_t& flag, uint16_t value);
@@ -37,18 +40,23 @@ extern std::vector<std::string> source_files;  // as written on the command line
 extern int file_count;                        // number of source files
 extern int file_index;                        // 1-based index of the file being read
 
+// The name of the source file of 1-based index `index`, as written on the
+// command line ("" for no such file).
+const char* source_name(int index);
+
 // The name of the source file being read, as written on the command line.
 const char* current_source_name();
 
 // ---- Output files, created and closed by the driver; a stream is non-null
 // only while its file exists. The other modules write records into them.
-extern std::string name_s19, name_hex, name_bin, name_lst, name_sym, name_crf;
+extern std::string name_s19, name_hex, name_bin, name_lst, name_sym, name_crf, name_map;
 extern FILE* s19_file;
 extern FILE* hex_file;
 extern FILE* bin_file;
 extern FILE* lst_file;
 extern FILE* sym_file;
 extern FILE* crf_file;
+extern FILE* map_file;
 
 // ---- The current line. line_buffer is filled by the line reader (getline),
 // the three fields by split_fields (frontend).

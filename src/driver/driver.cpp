@@ -31,6 +31,7 @@
 #include "macro/expand.h"
 #include "output/emit.h"
 #include "output/listing.h"
+#include "output/map.h"
 
 namespace talpo {
 
@@ -55,20 +56,36 @@ const output_kind output_kinds[] = {
     {&opt_list, &name_lst, &lst_file, ".lst", "w", "Can't create list file"},
     {&opt_symbols, &name_sym, &sym_file, ".sym", "w", "Can't create symbol file"},
     {&opt_xref, &name_crf, &crf_file, ".crf", "w", "Can't create cross reference file"},
+    {&opt_map, &name_map, &map_file, ".map", "w", "Can't create map file"},
 };
 static_assert(std::size(output_kinds) <= MAX_OUTPUT_FILES);
 
+// A command-line switch. `help` is set for talpo's own switches only, which
+// --help lists after the dialect's usage text.
 struct switch_rule {
   const char* name;
   uint16_t* option;
   uint16_t value;
+  const char* help;
 };
 
 const switch_rule switch_rules[] = {
-    {"l", &opt_list, 1},   {"nol", &opt_list, 0},    {"c", &opt_cycles, 1},
-    {"noc", &opt_cycles, 0}, {"s", &opt_symbols, 1}, {"cre", &opt_xref, 1},
-    {"bin", &opt_bin, 1},  {"s19", &opt_s19, 1},     {"hex", &opt_hex, 1},
+    {"l", &opt_list, 1, nullptr},     {"nol", &opt_list, 0, nullptr},   {"c", &opt_cycles, 1, nullptr},
+    {"noc", &opt_cycles, 0, nullptr}, {"s", &opt_symbols, 1, nullptr},  {"cre", &opt_xref, 1, nullptr},
+    {"bin", &opt_bin, 1, nullptr},    {"s19", &opt_s19, 1, nullptr},    {"hex", &opt_hex, 1, nullptr},
+    {"map", &opt_map, 1, "memory map file"},
 };
+
+// The binary image's file name (without its directory), which the memory map
+// describes whether or not the image is written.
+std::string image_name;
+
+// The line number at which count_line calls out before it counts the next
+// line: the last number a pass may reach, or, while the memory map is being
+// made, the number of the line assembled last. So the map hears where every
+// line begins and where it left the location counter, without a test of
+// its own on the way of each line.
+int32_t line_watch = INT32_MAX;
 
 // The bytes of every source file, read once in pass 1; pass 2 assembles the
 // same bytes, so a pipe, a FIFO or a file rewritten during the run gives the
@@ -212,6 +229,13 @@ int close_all_files(int status) {
   return ok ? status : EXIT_FATAL;
 }
 
+// talpo's own switches, beyond the dialect's usage text.
+void print_own_switches() {
+  std::fputs("\n talpo's own switches:\n", stdout);
+  for (const switch_rule& rule : switch_rules)
+    if (rule.help) std::printf("\t %-4s --%s\n", rule.name, rule.help);
+}
+
 // The two conventional flags, honoured only as the whole first argument:
 // "--version" prints one line that scripts can read; "--help" is the usage
 // text as a success. Returns the exit status, or nothing for any other argument.
@@ -223,6 +247,7 @@ std::optional<int> conventional_flag(std::string_view arg) {
   if (arg == "--help") {
     print_banner();
     print_usage();
+    print_own_switches();
     return 0;
   }
   return std::nullopt;
@@ -252,6 +277,7 @@ int run(int argc, char** argv) {
 
   if (opt_symbols == 1 && sym_file) write_sym();
   if (opt_xref == 1 && crf_file) write_crf();
+  if (map_file) write_map(image_name.c_str());
   write_end_records();
   return error_status();
 }
@@ -273,7 +299,10 @@ void reset_all_modules() {
   options_reset();
   defn_reset();
   expand_reset();
+  map_reset();
   guard_reset();
+  image_name.clear();
+  line_watch = INT32_MAX;
   source_text.clear();
   source_read.clear();
 }
@@ -333,9 +362,11 @@ void init_assembly(const char* first_arg) {
   set_option(opt_bin, 0);
   set_option(opt_s19, 0);
   set_option(opt_hex, 0);
+  set_option(opt_map, 0);
   listing_new_line();
   const std::string base = output_base_name(first_arg);
   for (const output_kind& k : output_kinds) *k.name = base;
+  image_name = base.substr(base.rfind('/') + 1) + ".bin";
   fwd_create();
 }
 
@@ -362,10 +393,18 @@ void open_outputs() {
   }
 }
 
-// The running line number cannot count past INT32_MAX: stopping is the only
-// way not to give two statements one number (and mismatch forward references).
-static void count_line() {
+[[gnu::noinline]] static void watched_line() {
+  // The running line number cannot count past INT32_MAX: stopping is the only
+  // way not to give two statements one number (and mismatch forward references).
   if (line_number == INT32_MAX) fatal_error("Too many lines: a pass reads at most 2147483647");
+  map_line_ends(location_counter);
+  map_line_begins(location_counter, map_place{file_index, source_line_in_file(), line_number + 1});
+  line_watch = line_number + 1;
+}
+
+// Called once a line has been read, before it is assembled.
+static void count_line() {
+  if (line_number == line_watch) [[unlikely]] watched_line();
   ++line_number;
 }
 
@@ -373,6 +412,7 @@ void assemble_file(std::string_view bytes) {
   std::printf("Pass %d\n", pass_number);
   set_end_seen(0);
   reader_set_source(bytes);
+  if (map_file) line_watch = line_number;  // pass 2 of a run that writes the memory map
   while (!end_seen) {
     if (!getline(line_buffer)) break;
     count_line();
@@ -383,6 +423,7 @@ void assemble_file(std::string_view bytes) {
     end_statement_bytes();
     set_stmt_cycles(0);
   }
+  if (map_file) map_line_ends(location_counter);  // before the record breaks at the file's end
   flush_record();
 }
 

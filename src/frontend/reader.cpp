@@ -1,5 +1,6 @@
 #include "frontend/reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/chars.h"
@@ -26,6 +27,13 @@ static const char* piece_from = nullptr;
 static const char* piece_to = nullptr;
 static const char* next_m = nullptr;
 
+// source_line_in_file counts the newlines of the current file up to the
+// source piece read last: where the file begins, how far it has counted,
+// and the newlines it found.
+static const char* source_begin = nullptr;
+static const char* lines_counted_to = nullptr;
+static int32_t newlines_counted = 0;
+
 static const char* find_m(const char* from) {
   const void* at = from < src_file.end ? std::memchr(from, 'M', static_cast<size_t>(src_file.end - from)) : nullptr;
   return at ? static_cast<const char*>(at) : src_file.end;
@@ -47,6 +55,19 @@ void reader_set_source(std::string_view bytes) {
   firstpass = pass_number == 1 ? 1 : 0;
   src_file = text_begin(bytes);
   next_m = find_m(src_file.cur);
+  source_begin = lines_counted_to = src_file.cur;
+  newlines_counted = 0;
+}
+
+// The cursor stands right after the piece read last, which holds at least
+// one byte: the newlines before that piece's last byte are the lines before it.
+int32_t source_line_in_file() {
+  const char* last_byte = src_file.cur > source_begin ? src_file.cur - 1 : source_begin;
+  if (last_byte > lines_counted_to) {
+    newlines_counted += static_cast<int32_t>(std::count(lines_counted_to, last_byte, '\n'));
+    lines_counted_to = last_byte;
+  }
+  return newlines_counted + 1;
 }
 
 // True if the next source piece is delivered as a line: it is there and its
@@ -175,6 +196,8 @@ char* getline(char* buf) {
 void reader_reset() {
   src_file = text_cursor{};
   piece_from = piece_to = next_m = nullptr;
+  source_begin = lines_counted_to = nullptr;
+  newlines_counted = 0;
   fnline[0] = '\0';
   fnfile_pending = true;
 }

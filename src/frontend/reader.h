@@ -39,6 +39,14 @@ char* getline(char* buf);
 // message of a body that runs past the end of the body file.
 char* fetch(char* buf);
 
+// The line, counted from 1 within the current source file as an editor
+// counts it (the newlines before it), of the source line delivered last: a
+// line from a running macro body gives the line that invoked the outermost
+// macro, and a piece of a line longer than 127 characters the line it is
+// part of. Counted on demand, from the last answer on, so that asking in
+// reading order costs one pass over the file (1 before any line is read).
+int32_t source_line_in_file();
+
 // Back to the state of a fresh process.
 void reader_reset();
 

@@ -2,6 +2,7 @@
 
 #include "base/files.h"
 #include "base/state.h"
+#include "output/map.h"
 
 namespace talpo {
 
@@ -80,6 +81,11 @@ void put_hex_byte(FILE* fp, uint16_t value) {
 void put_bin_byte(uint16_t value) { std::fputc(value & 0xFF, bin_file); }
 
 void flush_record() {
+  write_record();
+  if (map_file) map_break();
+}
+
+void write_record() {
   if (pass_number == 1) return;
   if (obj_count > 0) {
     const uint16_t h = hi_byte(obj_address), l = lo_byte(obj_address);

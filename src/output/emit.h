@@ -36,9 +36,15 @@ void advance_location_counter(uint16_t count);
 // Sets start_address ("end" with an operand).
 void set_start_address(uint16_t value);
 
-// Writes the pending record, if any, and starts a new one at location_counter.
-// Does nothing in pass 1.
+// Writes the pending record, if any, and starts a new one at
+// location_counter: the bytes that follow may not be consecutive with those
+// before ("org", "rmb", "end" with an address, the end of a source file), so
+// the memory map's block ends here too. Does nothing in pass 1.
 void flush_record();
+
+// Writes the full pending record and starts a new one at location_counter,
+// where the bytes go on (emit_byte). Does nothing in pass 1.
+void write_record();
 
 // Emits the low 8 bits of `value` at location_counter and advances it; in
 // pass 1 it only advances. Pass 2 keeps the byte for the listing line and
@@ -50,7 +56,7 @@ void flush_record();
   if (pass_number != 2) return;
   if (list_count < LIST_BYTES_MAX) list_bytes[list_count++] = value;
   obj_bytes[obj_count++] = static_cast<uint8_t>(value);  // its low 8 bits
-  if (obj_count >= OBJ_RECORD_MAX) flush_record();
+  if (obj_count >= OBJ_RECORD_MAX) write_record();
 }
 
 // Writes the S9 and HEX end records; called once after pass 2.

@@ -1,5 +1,6 @@
 // Instruction and data bytes checked against independent 6502 assemblers
-// (64tass and xa65). Each row of a table is one instruction written twice: in talpo's
+// (64tass and xa65), and the memory map's ranges against 64tass's map. Each
+// row of a table is one instruction written twice: in talpo's
 // syntax, and in the reference syntax in the form that yields the bytes talpo
 // must produce (16-bit operands forced where talpo picks the absolute form,
 // low bytes written out where talpo truncates). Both programs start at
@@ -445,6 +446,112 @@ TEST(CrossCheck, DataDirectivesPlaceTheSameBytesAtTheSameAddresses) {
       EXPECT_EQ(hex_bytes(mine.emitted), hex_bytes(theirs.emitted));
     else
       EXPECT_EQ(mine.memory, theirs.memory);
+  }
+}
+
+
+// ---- The memory map: the same data and gap ranges as 64tass's --map.
+
+// A program in talpo's syntax and in 64tass's, each as its source files.
+struct map_program {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> talpo, tass;
+};
+
+const std::vector<map_program> map_programs = {
+    {"two org blocks with a gap",
+     {{"prog.asm",
+       "count   equ  $F0\n        org  $1000\nstart   ldx  #10\nloop    dex\n        bne  loop\n"
+       "        stx  count\n        jmp  start\ntext    fcc  \"count\"\n        org  $1100\n"
+       "        fdb  start\n        end  start\n"}},
+     {{"prog.s",
+       "count = $F0\n\t* = $1000\nstart\tldx #10\nloop\tdex\n\tbne loop\n\tstx count\n\tjmp start\n"
+       "text\t.text \"count\"\n\t* = $1100\n\t.word start\n"}}},
+    {"storage reserved inside a block",
+     {{"prog.asm",
+       "\torg $C000\n\tlda #0\n\tsta flags\n\trts\nflags\trmb 1\nbuffer\trmb $20\n\tfcb 1,2,3,4\n"
+       "\tfill $EA,20\n\trmb 0\n\tfdb $C000\n\tds 3\n\tzmb 2\n"}},
+     {{"prog.s",
+       "\t* = $C000\n\tlda #0\n\tsta flags\n\trts\nflags\t.fill 1\nbuffer\t.fill $20\n\t.byte 1,2,3,4\n"
+       "\t.fill 20,$ea\n\t.word $c000\n\t.fill 3\n\t.fill 2,0\n"}}},
+    {"a program in two sources",
+     {{"a.asm", "\torg $0800\n\tjsr init\n\tjmp $0800\n\tfcb $FF\n"},
+      {"b.asm", "init\tldx #0\n\trts\n\torg $0900\n\tfcb 1\n"}},
+     {{"a.s", "\t* = $0800\n\tjsr init\n\tjmp $0800\n\t.byte $ff\n"},
+      {"b.s", "init\tldx #0\n\trts\n\t* = $0900\n\t.byte 1\n"}}},
+    {"blocks side by side and a long run",
+     {{"prog.asm", "\torg $10\n\tfcb 1\n\torg $11\n\tfcb 2\n\torg $20\n\tzmb 300\n"}},
+     {{"prog.s", "\t* = $10\n\t.byte 1\n\t* = $11\n\t.byte 2\n\t* = $20\n\t.fill 300,0\n"}}},
+    {"the address space wraps",
+     {{"prog.asm", "\torg $FFFC\n\tfcb 1,2,3,4,5,6\n\torg $8000\n\tfcb 7\n"}},
+     {{"prog.s", "\t* = $fffc\n\t.byte 1,2,3,4,5,6\n\t* = $8000\n\t.byte 7\n"}}},
+    {"nothing emitted",
+     {{"prog.asm", "size\tequ 16\n\torg $0200\nbuffer\trmb size\n"}},
+     {{"prog.s", "size = 16\n\t* = $0200\nbuffer\t.fill size\n"}}},
+};
+
+// One range of a map: «Data» or «Gap», its first and last address, its size.
+struct map_range {
+  std::string kind;
+  long from, to, size;
+  bool operator==(const map_range&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const map_range& r) {
+  return os << r.kind << " " << hex_address(r.from) << "-" << hex_address(r.to) << " (" << r.size << ")";
+}
+
+// talpo's map: «Data:    $1000-$100E  size    15  offset ...». Blocks that
+// only a record break separates are side by side; 64tass shows them as one.
+std::vector<map_range> talpo_map_ranges(const std::string& text) {
+  std::vector<map_range> ranges;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    char kind[16];
+    unsigned from, to;
+    long size;
+    if (std::sscanf(line.c_str(), "%15s $%x-$%x size %ld", kind, &from, &to, &size) != 4) continue;
+    const std::string k(kind, std::strlen(kind) - 1);
+    if (k == "Data" && !ranges.empty() && ranges.back().kind == "Data" && ranges.back().to + 1 == from) {
+      ranges.back().to = to;
+      ranges.back().size += size;
+    } else {
+      ranges.push_back({k, from, to, size});
+    }
+  }
+  return ranges;
+}
+
+// 64tass's map: «Data:         10   $1000-$1009   $000a».
+std::vector<map_range> tass_map_ranges(const std::string& text) {
+  std::vector<map_range> ranges;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    char kind[16];
+    long size;
+    unsigned from, to;
+    if (std::sscanf(line.c_str(), "%15s %ld $%x-$%x", kind, &size, &from, &to) != 4) continue;
+    const std::string k(kind, std::strlen(kind) - 1);
+    if (k == "Data" || k == "Gap") ranges.push_back({k, from, to, size});
+  }
+  return ranges;
+}
+
+TEST(CrossCheck, MemoryMapRangesAgreeWith64tass) {
+  if (!have_program("64tass")) GTEST_SKIP() << "64tass not found; install with: apt-get install 64tass";
+  for (const map_program& prog : map_programs) {
+    SCOPED_TRACE(prog.name);
+    scratch_dir mine, theirs;
+    std::vector<std::string> args, tass_args = {"--m6502", "--nostart", "--quiet", "--map=ref.map", "-o", "ref.bin"};
+    for (const auto& [name, text] : prog.talpo) args.push_back(mine.write(name, text).filename());
+    for (const auto& [name, text] : prog.tass) tass_args.push_back(theirs.write(name, text).filename());
+    args.insert(args.end(), {"-nol", "map"});
+    const run_result r = run_talpo(mine.path(), args);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const run_result t = run_program(theirs.path(), "64tass", tass_args);
+    ASSERT_EQ(t.status, 0) << t.out << t.err;
+    const std::string map_name = fs::path(prog.talpo.front().first).replace_extension(".map");
+    EXPECT_EQ(talpo_map_ranges(mine.read(map_name)), tass_map_ranges(theirs.read("ref.map")));
   }
 }
 

@@ -67,29 +67,43 @@ bool is_temp_file(const std::string& rel) {
   return name == "tztztz00.Fwd" || name == "tztztztz.aux";
 }
 
+// A case's files set up in a fresh scratch directory, ready to run.
+struct prepared_case {
+  scratch_dir scratch;
+  std::set<std::string> inputs;
+  fs::path cwd;
+};
+
+void prepare(const fs::path& dir, prepared_case& c) {
+  if (fs::is_directory(dir / "in")) fs::copy(dir / "in", c.scratch.path(), fs::copy_options::recursive);
+  c.inputs = files_below(dir / "in");
+  if (fs::exists(dir / "examples")) {
+    for (const std::string& name : read_lines(dir / "examples")) {
+      fs::copy_file(examples_root / name, c.scratch.path() / name);
+      c.inputs.insert(name);
+    }
+  }
+  c.cwd = c.scratch.path();
+  if (fs::exists(dir / "cwd")) c.cwd /= trimmed(read_file(dir / "cwd"));
+  fs::create_directories(c.cwd);
+}
+
+// The files the run left besides the inputs.
+std::set<std::string> produced_files(const prepared_case& c) {
+  std::set<std::string> produced;
+  for (const std::string& f : files_below(c.scratch.path()))
+    if (!c.inputs.count(f)) produced.insert(f);
+  return produced;
+}
+
 class Golden : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Golden, Case) {
   const fs::path dir = golden_root / GetParam();
-  scratch_dir scratch;
-  if (fs::is_directory(dir / "in")) fs::copy(dir / "in", scratch.path(), fs::copy_options::recursive);
-  std::set<std::string> inputs = files_below(dir / "in");
-  if (fs::exists(dir / "examples")) {
-    for (const std::string& name : read_lines(dir / "examples")) {
-      fs::copy_file(examples_root / name, scratch.path() / name);
-      inputs.insert(name);
-    }
-  }
-
-  fs::path cwd = scratch.path();
-  if (fs::exists(dir / "cwd")) cwd /= trimmed(read_file(dir / "cwd"));
-  fs::create_directories(cwd);
-
-  const run_result r = run_talpo(cwd, read_lines(dir / "args"));
-
-  std::set<std::string> produced;
-  for (const std::string& f : files_below(scratch.path()))
-    if (!inputs.count(f)) produced.insert(f);
+  prepared_case c;
+  prepare(dir, c);
+  const run_result r = run_talpo(c.cwd, read_lines(dir / "args"));
+  const std::set<std::string> produced = produced_files(c);
 
   if (std::getenv("TALPO_UPDATE_GOLDEN")) {
     write_file(dir / "stdout", collapse_banner(r.out));
@@ -98,7 +112,7 @@ TEST_P(Golden, Case) {
     const std::set<std::string> kept = files_below(dir / "out");
     fs::remove_all(dir / "out");
     for (const std::string& f : produced)
-      if (!is_temp_file(f) || kept.count(f)) write_file(dir / "out" / f, scratch.read(f));
+      if (!is_temp_file(f) || kept.count(f)) write_file(dir / "out" / f, c.scratch.read(f));
     GTEST_SKIP() << "golden files rewritten";
   }
 
@@ -112,16 +126,59 @@ TEST_P(Golden, Case) {
   const std::set<std::string> expected = files_below(dir / "out");
   for (const std::string& f : expected) {
     ASSERT_TRUE(produced.count(f)) << "missing output file " << f;
-    EXPECT_EQ(scratch.read(f), read_file(dir / "out" / f)) << "content of " << f;
+    EXPECT_EQ(c.scratch.read(f), read_file(dir / "out" / f)) << "content of " << f;
   }
   for (const std::string& f : produced)
     if (!expected.count(f) && !is_temp_file(f)) ADD_FAILURE() << "unexpected output file " << f;
 }
 
+// `text` without the console's overlap warnings, which only the map brings.
+std::string without_overlap_warnings(const std::string& text) {
+  std::string kept;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.find(": Warning --- Overlap: ") == std::string::npos) kept += line + "\n";
+  return kept;
+}
+
+bool is_map_file(const std::string& rel) { return fs::path(rel).extension() == ".map"; }
+
+// Every case once more with the switch map added at the end of its switches
+// (or as the first switch): the console, the status and every other file
+// are those of the case, byte for byte, and the map is the one file more.
+class GoldenWithMap : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(GoldenWithMap, ChangesNothingElse) {
+  const fs::path dir = golden_root / GetParam();
+  if (std::getenv("TALPO_UPDATE_GOLDEN")) GTEST_SKIP() << "golden files are being rewritten";
+  prepared_case c;
+  prepare(dir, c);
+  std::vector<std::string> args = read_lines(dir / "args");
+  const bool has_switches = std::any_of(args.begin(), args.end(), [](const std::string& a) { return a.rfind('-', 0) == 0; });
+  args.push_back(has_switches ? "map" : "-map");
+  const run_result r = run_talpo(c.cwd, args);
+
+  EXPECT_EQ(without_overlap_warnings(r.out), without_overlap_warnings(expand_banner(read_file(dir / "stdout"))));
+  EXPECT_EQ(r.err, fs::exists(dir / "stderr") ? read_file(dir / "stderr") : "");
+  EXPECT_EQ(std::to_string(r.status), trimmed(read_file(dir / "status")));
+  const std::set<std::string> expected = files_below(dir / "out");
+  const std::set<std::string> produced = produced_files(c);
+  for (const std::string& f : expected) {
+    if (is_map_file(f)) continue;
+    ASSERT_TRUE(produced.count(f)) << "missing output file " << f;
+    EXPECT_EQ(c.scratch.read(f), read_file(dir / "out" / f)) << "content of " << f;
+  }
+  for (const std::string& f : produced)
+    if (!expected.count(f) && !is_temp_file(f) && !is_map_file(f)) ADD_FAILURE() << "unexpected output file " << f;
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, Golden, ::testing::ValuesIn(case_names()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Cases, GoldenWithMap, ::testing::ValuesIn(case_names()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Golden);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GoldenWithMap);
 
 }  // namespace
 }  // namespace talpo_test

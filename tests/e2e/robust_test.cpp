@@ -1083,7 +1083,8 @@ TEST(SourceFiles, EmptyOnesCostNoMemory) {
 
 // Every input the fuzzer has found (tests/fuzz/regressions/) and every corpus
 // file, run as the fuzzer runs them (split into two source files at the
-// first "\x01\x01\x01"): no crash, an exit status of 0 to 255. The address
+// first "\x01\x01\x01"): no crash, an exit status of 0 to 255, and a memory
+// map that gives the size of the binary image. The address
 // space is capped so that an input whose memory runs away ends quickly with
 // "Out of memory"; the sanitizers cannot run under that cap, so there the
 // inputs named runaway_* (a fault still open) are left out.
@@ -1103,7 +1104,7 @@ TEST(FuzzFinds, EveryOneEndsWithADocumentedStatus) {
       const size_t split = input.find("\x01\x01\x01");
       scratch_dir dir;
       dir.write("fuzz.asm", input.substr(0, split));
-      std::vector<std::string> args = {"fuzz.asm", "-c", "s19", "hex", "bin", "cre"};
+      std::vector<std::string> args = {"fuzz.asm", "-c", "s19", "hex", "bin", "cre", "map"};
       if (split != std::string::npos) {
         dir.write("more.asm", input.substr(split + 3));
         args.insert(args.begin() + 1, "more.asm");
@@ -1116,6 +1117,10 @@ TEST(FuzzFinds, EveryOneEndsWithADocumentedStatus) {
       EXPECT_EQ(r.term_signal, 0);
       EXPECT_GE(r.status, 0);
       EXPECT_TRUE(r.err.empty() || r.err.find("Syntax error") != std::string::npos) << r.err;
+      if (r.status != 255 && dir.exists("fuzz.map")) {
+        const std::string title = "Memory map of fuzz.bin: " + std::to_string(dir.read("fuzz.bin").size()) + " byte";
+        EXPECT_EQ(dir.read("fuzz.map").rfind(title, 0), 0u);
+      }
       ++cases;
     }
   }

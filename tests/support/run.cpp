@@ -67,6 +67,14 @@ FILE* temp_stream() {
   return fp;
 }
 
+std::string stream_contents(FILE* fp) {
+  std::fflush(fp);
+  std::rewind(fp);
+  std::string s;
+  for (int c; (c = std::fgetc(fp)) != EOF;) s += static_cast<char>(c);
+  return s;
+}
+
 namespace {
 
 void apply_limits(const run_limits& limits) {

@@ -111,6 +111,9 @@ class scratch_dir {
 // unlinked (std::tmpfile, but honouring TMPDIR); throws if none can be made.
 FILE* temp_stream();
 
+// Everything written to `fp` (a temp_stream) so far; leaves it at its start.
+std::string stream_contents(FILE* fp);
+
 std::string read_file(const fs::path& p);
 void write_file(const fs::path& p, const std::string& content);
 

@@ -15,14 +15,6 @@
 namespace talpo {
 namespace {
 
-std::string contents(FILE* fp) {
-  std::fflush(fp);
-  std::rewind(fp);
-  std::string s;
-  for (int c; (c = std::fgetc(fp)) != EOF;) s += static_cast<char>(c);
-  return s;
-}
-
 class ObjectRecords : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -47,9 +39,9 @@ class ObjectRecords : public ::testing::Test {
   void emit(const std::vector<uint16_t>& bytes) {
     for (uint16_t b : bytes) emit_byte(b);
   }
-  std::string s19() { return contents(s19_file); }
-  std::string hex() { return contents(hex_file); }
-  std::string bin() { return contents(bin_file); }
+  std::string s19() { return talpo_test::stream_contents(s19_file); }
+  std::string hex() { return talpo_test::stream_contents(hex_file); }
+  std::string bin() { return talpo_test::stream_contents(bin_file); }
 };
 
 // The bytes of `count` jumps (jmp $8040, jmp $8141, ...), three bytes each.
@@ -215,7 +207,7 @@ TEST(Emission, InstructionBytesAtOnceAsByteByByte) {
       emit_byte(lo_byte(operand));
       if (size == 3) emit_byte(hi_byte(operand));
     }
-    outcome o{contents(s19_file), location_counter, obj_count, list_count, {}, {}};
+    outcome o{talpo_test::stream_contents(s19_file), location_counter, obj_count, list_count, {}, {}};
     o.list.assign(list_bytes, list_bytes + list_count);
     o.obj.assign(obj_bytes, obj_bytes + obj_count);
     std::fclose(s19_file);

@@ -1,0 +1,2 @@
+; prog.asm
+	fcb 1
