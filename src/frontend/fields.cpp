@@ -231,7 +231,9 @@ bool split_in_window(const char* p) {
   const int operand = first_at_or_after(non_blanks, mnemonic_end);
   const int line_end = first_at_or_after(c.line_ends | PAST_WINDOW, operand);
   if (line_end >= WINDOW) {
-    split_operand(p + operand);
+    // The blanks after the mnemonic may run on past the window, where
+    // `operand` stops: split_operand must start at the operand's first byte.
+    split_operand(skip_blanks(p + operand));
     return true;
   }
   // A comment can begin only at a blank inside the operand, and before
