@@ -16,7 +16,6 @@
 namespace talpo {
 
 uint64_t mnemonic_key = 0;
-const body_line* split_fixed_line = nullptr;
 
 namespace {
 
@@ -297,11 +296,7 @@ uint16_t take_fields(const body_line& line, size_t shift) {
 uint16_t split_fields() {
   report_line_errors();  // found while the line was read, before it was the statement
   const body_line* fixed = take_fixed_fields();
-  if (fixed && !defining) {
-    split_fixed_line = fixed;
-    return take_fields(*fixed, fixed_fields_shift);
-  }
-  split_fixed_line = nullptr;
+  if (fixed && !defining) return take_fields(*fixed, fixed_fields_shift);
   const char first = line_buffer[0];
   if (only_listed(first) || defining) return leave_fields_empty(0);
 

@@ -6,17 +6,11 @@
 
 namespace talpo {
 
-struct body_line;  // macro/defn.h
-
 // The mnemonic word of the last split line as one integer: its first
 // MNEMONIC_CHARS bytes as written (mnemonic_field holds them folded to lower
 // case), the first in the lowest byte, the NUL padding as zero bytes (0 for
 // no mnemonic). Written only by split_fields.
 extern uint64_t mnemonic_key;
-
-// The body line whose layout gave the fields of the statement just split,
-// or null for a line split by a scan. Written only by split_fields.
-extern const body_line* split_fixed_line;
 
 // Splits line_buffer into label_field, mnemonic_field and operand_field.
 // Returns 1 for a statement, 0 for a line that is only listed (comment,

@@ -68,8 +68,7 @@ struct body_seg {
 enum class line_fields : uint8_t { scanned, operand_scanned, operand_whole };
 
 // One laid-out body line: where its pieces are, and what expansion needs
-// to know of it without a look at them. 40 bytes: an index costs one
-// scaled add, as against the shift of a power of two.
+// to know of it without a look at them. 32 bytes: an index is one shift.
 struct alignas(8) body_line {
   static constexpr uint8_t NO_SLOT = 0xFF;
   // Its pieces are segs[seg_begin .. seg_begin + seg_count): text pieces
@@ -104,12 +103,8 @@ struct alignas(8) body_line {
   // operand_whole: the argument inside the operand. Else NO_SLOT.
   uint8_t operand_arg = NO_SLOT;
   uint8_t label_slot = 0;         // a local label: its slot
-  // Fixed fields: what the statement handler found for `key` the first
-  // time it met this line, kept for its later runs. Opaque here (the
-  // handler sits above this module); null until it is found.
-  mutable const void* mnemonic_row = nullptr;
 };
-static_assert(sizeof(body_line) == 40);
+static_assert(sizeof(body_line) == 32);
 
 // A body laid out for one pattern of given arguments, so that running it is
 // a few copies per line. The pattern matters because a parameter whose
