@@ -5,7 +5,7 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 EXAMPLES := examples/demo.asm examples/tables.asm examples/macros.asm
 RUNDIR  := $(BUILD)/example
 
-.PHONY: all build run test test-sanitize bench fuzz fuzz-build fuzz-ci clean
+.PHONY: all build run test test-sanitize test-portable bench fuzz fuzz-build fuzz-ci clean
 
 all: build
 
@@ -38,6 +38,11 @@ test: build
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_ARGS=-DTALPO_SANITIZE=ON
+
+# The same suite built without the SSE2 code paths (base/simd.h): the code
+# that machines without SSE2 run, tested here. No profile: it is not timed.
+test-portable:
+	$(MAKE) test BUILD=build-portable CMAKE_ARGS="-DTALPO_PORTABLE=ON -DTALPO_PGO=OFF"
 
 bench: build
 	bench/run.sh $(BUILD)/talpo
@@ -87,4 +92,4 @@ fuzz-ci: fuzz-build
 	if [ $$status != 0 ]; then echo "fuzzing found a fault: build-fuzz/ci/run*-*"; exit 1; fi
 
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-sanitize build-portable build-fuzz

@@ -4,11 +4,8 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/chars.h"
+#include "base/simd.h"
 #include "base/state.h"
 #include "macro/defn.h"
 #include "macro/expand.h"
@@ -171,7 +168,7 @@ struct window_classes {
   uint64_t blanks;     // space or tab
 };
 
-#if defined(__SSE2__)
+#if TALPO_USE_SSE2
 // The high bits of the bytes of two comparisons, `lo` for bytes 0 to 15.
 uint64_t bits_of(__m128i lo, __m128i hi) {
   const auto low = static_cast<uint32_t>(_mm_movemask_epi8(lo));  // 0 to 0xFFFF
