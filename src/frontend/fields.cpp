@@ -322,4 +322,26 @@ uint16_t split_fields() {
   return 1;
 }
 
+plain_fields split_fields_plain(const char* line, bool in_definition) {
+  plain_fields f;
+  if (line[0] == ';' || line[0] == '\n' || line[0] == '!' || in_definition) return f;
+  f.result = 1;
+  const char* p = line;
+  if (line[0] == '.') {
+    if (std::strlen(line) <= static_cast<size_t>(DOT_LINE_SKIP)) return f;
+    p += DOT_LINE_SKIP;
+  }
+  for (; !is_field_word_end(*p); ++p) f.label += *p;
+  if (!f.label.empty() && f.label.back() == ':') f.label.pop_back();
+  p = skip_blanks(p);
+  for (int i = 0; !is_field_word_end(*p); ++p, ++i) {
+    if (i >= MNEMONIC_CHARS) continue;
+    f.mnemonic += static_cast<char>(to_lower(static_cast<unsigned char>(*p)));
+    f.key |= uint64_t{static_cast<unsigned char>(*p)} << (8 * i);
+  }
+  p = skip_blanks(p);
+  for (; *p != '\0' && *p != '\n' && !match_word(p, " ;") && !match_word(p, "\t;"); ++p) f.operand += *p;
+  return f;
+}
+
 }  // namespace talpo

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace talpo {
 
@@ -17,5 +18,20 @@ extern uint64_t mnemonic_key;
 // empty line, macro call or a line of an open macro definition). First
 // reports the errors the macro processor found while the line was read.
 uint16_t split_fields();
+
+// The plain twin of split_fields, never used by the assembler: the same
+// rule, one byte and one step at a time, where split_fields finds the fields
+// through its 32-byte window, word-at-a-time scans and the fixed fields of
+// body lines. The agreement tests and the fuzz target require both to give
+// the same fields.
+struct plain_fields {
+  uint16_t result = 0;  // as split_fields returns it; the fields are empty for 0
+  std::string label, mnemonic, operand;
+  uint64_t key = 0;     // as mnemonic_key
+};
+
+// The fields of the statement `line` (up to its NUL), split while a macro
+// definition is open if `in_definition`.
+plain_fields split_fields_plain(const char* line, bool in_definition);
 
 }  // namespace talpo

@@ -146,6 +146,12 @@ extern uint16_t defining;
 extern FILE* fnfile;
 // The bytes written to fnfile, in the same order.
 extern std::string fnmirror;
+// While set, no body line is laid out with short_pieces, so that every
+// line is expanded by the general put_line: the twin against which the
+// agreement tests and the fuzz target check put_short_line. Set only by
+// them, around whole runs; it selects the code and is no state of a run, so
+// reset_all_modules leaves it as it is.
+extern bool plain_body_expansion;
 
 inline constexpr const char* FNFILE_NAME = "tztztztz.aux";
 
@@ -192,6 +198,12 @@ defn* find_defn(const char* p);
 // The same, also giving in `walked` where the look-up stopped: every byte
 // before it is a name character, so it lies within the word at `p`.
 defn* find_defn(const char* p, const char*& walked);
+
+// The plain twin of find_defn's walk of the name trie, never used by the
+// assembler: the completed definitions tried one by one in the order made,
+// the first whose name begins the text at `p` (or null). The agreement
+// tests and the fuzz target require the same definition of both.
+defn* find_defn_plain(const char* p);
 
 // Fills all 7 slots from the comma list at `p`: items in ' or " quotes may
 // hold blanks and commas; an unquoted item keeps 14 characters and a longer
