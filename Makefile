@@ -57,8 +57,9 @@ FUZZ_SECONDS ?= 60
 FUZZ_JOBS    ?= 0
 FUZZ_FLAGS   := -max_len=4096 -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=512 -dict=$(CURDIR)/tests/fuzz/talpo.dict -print_final_stats=1
 # The deterministic run of .ci/run: two processes, each from a fixed random state, a fixed
-# number of inputs each (about two minutes on two cores). Paths are absolute:
-# the target changes into its own working directory.
+# number of inputs each (about three minutes on two cores: each input is
+# assembled twice and read twice more for the checks of the fast paths).
+# Paths are absolute: the target changes into its own working directory.
 FUZZ_CI_RUNS ?= 60000
 # libFuzzer's flag that sets the start value of its random generator.
 FUZZ_FIXED_START := -s$()eed

@@ -57,9 +57,9 @@ uint16_t operand_mode_read();
 // The plain twin of operand_mode and operand_mode_read, never used by the
 // assembler: the mode that the syntax of `text` asks for, by the rule in
 // its plainest form ("#" first, a lone "A", else the count of ",X" and ",Y"
-// up to the first blank, and a leading "(" for the indirect modes). The agreement
-// tests and the fuzz target require the same mode of both, and check the
-// numbers that operand_mode_read reads itself against eval_expr.
+// up to the first blank, and a leading "(" for the indirect modes). The
+// agreement tests and the fuzz target require the same mode of both, and
+// check the numbers that operand_mode_read reads itself against eval_expr.
 uint16_t operand_mode_plain(const char* text);
 
 // Emits `opcode` and the operand bytes in `mode`, one of the modes that have

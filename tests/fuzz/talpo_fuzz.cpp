@@ -1,5 +1,6 @@
 // libFuzzer target: each input is one or two source files, assembled
-// in-process with every output switched on. Any crash, sanitizer report or
+// in-process with every output switched on (the cross-reference file for
+// inputs of odd size, see below). Any crash, sanitizer report or
 // status outside 0..255 is a fault, and so is any disagreement between a
 // fast path and its plain twin (tests/support/twins.h), so that fuzzing
 // searches for those too:
@@ -20,7 +21,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <set>
 #include <string>
 #include <string_view>
