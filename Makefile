@@ -5,7 +5,7 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 EXAMPLES := examples/demo.asm examples/tables.asm examples/macros.asm
 RUNDIR  := $(BUILD)/example
 
-.PHONY: all build build-talpo run test test-sanitize bench fuzz fuzz-build fuzz-ci clean
+.PHONY: all build build-talpo run test test-sanitize test-portable bench fuzz fuzz-build fuzz-ci clean
 
 all: build
 
@@ -43,6 +43,11 @@ test: build
 test-sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_ARGS=-DTALPO_SANITIZE=ON
 
+# The same suite built without the SSE2 code paths (base/simd.h): the code
+# that machines without SSE2 run, tested here. No profile: it is not timed.
+test-portable:
+	$(MAKE) test BUILD=build-portable CMAKE_ARGS="-DTALPO_PORTABLE=ON -DTALPO_PGO=OFF"
+
 bench: build
 	bench/run.sh $(BUILD)/talpo
 
@@ -56,8 +61,9 @@ FUZZ_SECONDS ?= 60
 FUZZ_JOBS    ?= 0
 FUZZ_FLAGS   := -max_len=4096 -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=512 -dict=$(CURDIR)/tests/fuzz/talpo.dict -print_final_stats=1
 # The deterministic run of .ci/run: two processes, each from a fixed random state, a fixed
-# number of inputs each (about 25 seconds a process). Paths are absolute:
-# the target changes into its own working directory.
+# number of inputs each (about three minutes on two cores: each input is
+# assembled twice and read twice more for the checks of the fast paths).
+# Paths are absolute: the target changes into its own working directory.
 FUZZ_CI_RUNS ?= 60000
 # libFuzzer's flag that sets the start value of its random generator.
 FUZZ_FIXED_START := -s$()eed
@@ -91,4 +97,4 @@ fuzz-ci: fuzz-build
 	if [ $$status != 0 ]; then echo "fuzzing found a fault: build-fuzz/ci/run*-*"; exit 1; fi
 
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-sanitize build-portable build-fuzz

@@ -9,9 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "base/simd.h"
 
 namespace talpo {
 
@@ -61,7 +59,7 @@ typedef uint64_t halves __attribute__((vector_size(16)));
 // bytes), or 16. With SSE2 the bytes' top bits are gathered into one word,
 // whose bit 16 stands for "none": no test and no branch.
 inline int first_set(halves mask) {
-#if defined(__SSE2__)
+#if TALPO_USE_SSE2
   const auto bits = static_cast<uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(mask)));
   return std::countr_zero(bits | 0x10000u);
 #else

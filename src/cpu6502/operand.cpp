@@ -10,6 +10,7 @@
 namespace talpo {
 
 uint16_t value_ready = 0;
+bool plain_indexed_readings = false;
 
 namespace {
 
@@ -68,6 +69,20 @@ namespace {
 }  // namespace
 
 uint16_t operand_mode() { return mode_of(operand_field); }
+
+uint16_t operand_mode_plain(const char* text) {
+  if (text[0] == '#') return MODE_IMM;
+  const bool a = text[0] == 'A' || text[0] == 'a';
+  if (a && (text[1] == '\0' || text[1] == ' ' || text[1] == '\t')) return MODE_ACC;
+  int x_count = 0, y_count = 0;
+  for (const char* p = a ? text + 1 : text; *p != '\0' && *p != ' ' && *p != '\t'; ++p) {
+    if (*p != ',') continue;
+    if (p[1] == 'X' || p[1] == 'x') ++x_count;
+    if (p[1] == 'Y' || p[1] == 'y') ++y_count;
+  }
+  if (text[0] == '(') return x_count ? MODE_INDX : y_count ? MODE_INDY : MODE_IND;
+  return x_count ? MODE_ZPX : y_count ? MODE_ZPY : MODE_ZP;
+}
 
 // An operand that begins with a name: the name's bytes are bytes the mode's
 // scan passes over, so it goes on from the name's end, which the evaluator
@@ -163,6 +178,7 @@ bool fwd_record_pending_here() { return fwd_pending.file == file_index && fwd_pe
 // The one difference kept is abs_forced, which nothing reads after the
 // absolute form has been chosen.
 bool second_reading_changes_nothing(int32_t errors_before) {
+  if (plain_indexed_readings) return false;
   if (pass_number == 1) return !zp_hint && !abs_forced;
   // error_count stops growing at its limit: an unchanged count then proves nothing.
   return !crf_file && error_count == errors_before && errors_before < INT32_MAX && !fwd_record_pending_here();

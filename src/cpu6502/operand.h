@@ -36,6 +36,14 @@ constexpr int mode_index(uint16_t mode) { return std::countr_zero(mode); }
 // Cleared by do_op at the start of every instruction.
 extern uint16_t value_ready;
 
+// While set, an indexed operand whose zero-page attempt does not fit is
+// always read a second time for its absolute form, as the plain rule reads
+// it, in place of keeping the first reading where a second provably changes
+// nothing: the twin of that fast path. Set only by the agreement tests and
+// the fuzz target, around whole runs; it selects the code and is no state of
+// a run, so reset_all_modules leaves it as it is.
+extern bool plain_indexed_readings;
+
 // The mode that the syntax of operand_field asks for: MODE_IMM, MODE_ACC,
 // MODE_ZP, MODE_ZPX, MODE_ZPY, MODE_INDX, MODE_INDY or MODE_IND.
 uint16_t operand_mode();
@@ -45,6 +53,14 @@ uint16_t operand_mode();
 // (operand_field) as eval_expr would and sets value_ready: the text is then
 // scanned once, where the mode's scan and eval_expr each read it.
 uint16_t operand_mode_read();
+
+// The plain twin of operand_mode and operand_mode_read, never used by the
+// assembler: the mode that the syntax of `text` asks for, by the rule in
+// its plainest form ("#" first, a lone "A", else the count of ",X" and ",Y"
+// up to the first blank, and a leading "(" for the indirect modes). The
+// agreement tests and the fuzz target require the same mode of both, and
+// check the numbers that operand_mode_read reads itself against eval_expr.
+uint16_t operand_mode_plain(const char* text);
 
 // Emits `opcode` and the operand bytes in `mode`, one of the modes that have
 // a single form (not MODE_ZP, MODE_ZPX, MODE_ZPY), reading the operand at

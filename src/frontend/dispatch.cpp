@@ -9,7 +9,6 @@
 #include "expr/eval.h"
 #include "expr/symtab.h"
 #include "frontend/fields.h"
-#include "macro/defn.h"
 #include "output/emit.h"
 
 namespace talpo {
@@ -28,17 +27,6 @@ namespace {
   asm_error("Unrecognized Mnemonic");
 }
 
-// The row of the statement's mnemonic word. A body line whose layout fixed
-// its word has the same key on every run, so the row found on its first
-// run is kept with the line (a word that names no row is looked up again).
-const mnemonic_entry* find_statement_mnemonic(uint64_t key) {
-  const body_line* line = split_fixed_line;
-  if (line && line->mnemonic_row) return static_cast<const mnemonic_entry*>(line->mnemonic_row);
-  const mnemonic_entry* entry = find_mnemonic_key(key);
-  if (line) line->mnemonic_row = entry;
-  return entry;
-}
-
 }  // namespace
 
 void dispatch_statement() {
@@ -49,7 +37,7 @@ void dispatch_statement() {
   // No name of the table is empty or begins with ";", so the look-up comes
   // first and a lone label or comment is told apart only when it misses.
   const uint64_t key = mnemonic_key;
-  const mnemonic_entry* entry = find_statement_mnemonic(key);
+  const mnemonic_entry* entry = find_mnemonic_key(key);
   if (!entry) {
     dispatch_unknown(key);
     return;

@@ -4,11 +4,8 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/chars.h"
+#include "base/simd.h"
 #include "base/state.h"
 #include "macro/defn.h"
 #include "macro/expand.h"
@@ -16,7 +13,6 @@
 namespace talpo {
 
 uint64_t mnemonic_key = 0;
-const body_line* split_fixed_line = nullptr;
 
 namespace {
 
@@ -172,7 +168,7 @@ struct window_classes {
   uint64_t blanks;     // space or tab
 };
 
-#if defined(__SSE2__)
+#if TALPO_USE_SSE2
 // The high bits of the bytes of two comparisons, `lo` for bytes 0 to 15.
 uint64_t bits_of(__m128i lo, __m128i hi) {
   const auto low = static_cast<uint32_t>(_mm_movemask_epi8(lo));  // 0 to 0xFFFF
@@ -231,7 +227,9 @@ bool split_in_window(const char* p) {
   const int operand = first_at_or_after(non_blanks, mnemonic_end);
   const int line_end = first_at_or_after(c.line_ends | PAST_WINDOW, operand);
   if (line_end >= WINDOW) {
-    split_operand(p + operand);
+    // The blanks after the mnemonic may run on past the window, where
+    // `operand` stops: split_operand must start at the operand's first byte.
+    split_operand(skip_blanks(p + operand));
     return true;
   }
   // A comment can begin only at a blank inside the operand, and before
@@ -295,11 +293,7 @@ uint16_t take_fields(const body_line& line, size_t shift) {
 uint16_t split_fields() {
   report_line_errors();  // found while the line was read, before it was the statement
   const body_line* fixed = take_fixed_fields();
-  if (fixed && !defining) {
-    split_fixed_line = fixed;
-    return take_fields(*fixed, fixed_fields_shift);
-  }
-  split_fixed_line = nullptr;
+  if (fixed && !defining) return take_fields(*fixed, fixed_fields_shift);
   const char first = line_buffer[0];
   if (only_listed(first) || defining) return leave_fields_empty(0);
 
@@ -326,6 +320,28 @@ uint16_t split_fields() {
   }
   split_operand(skip_blanks(split_mnemonic(skip_blanks(end))));
   return 1;
+}
+
+plain_fields split_fields_plain(const char* line, bool in_definition) {
+  plain_fields f;
+  if (line[0] == ';' || line[0] == '\n' || line[0] == '!' || in_definition) return f;
+  f.result = 1;
+  const char* p = line;
+  if (line[0] == '.') {
+    if (std::strlen(line) <= static_cast<size_t>(DOT_LINE_SKIP)) return f;
+    p += DOT_LINE_SKIP;
+  }
+  for (; !is_field_word_end(*p); ++p) f.label += *p;
+  if (!f.label.empty() && f.label.back() == ':') f.label.pop_back();
+  p = skip_blanks(p);
+  for (int i = 0; !is_field_word_end(*p); ++p, ++i) {
+    if (i >= MNEMONIC_CHARS) continue;
+    f.mnemonic += static_cast<char>(to_lower(static_cast<unsigned char>(*p)));
+    f.key |= uint64_t{static_cast<unsigned char>(*p)} << (8 * i);
+  }
+  p = skip_blanks(p);
+  for (; *p != '\0' && *p != '\n' && !match_word(p, " ;") && !match_word(p, "\t;"); ++p) f.operand += *p;
+  return f;
 }
 
 }  // namespace talpo

@@ -3,10 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace talpo {
-
-struct body_line;  // macro/defn.h
 
 // The mnemonic word of the last split line as one integer: its first
 // MNEMONIC_CHARS bytes as written (mnemonic_field holds them folded to lower
@@ -14,14 +13,25 @@ struct body_line;  // macro/defn.h
 // no mnemonic). Written only by split_fields.
 extern uint64_t mnemonic_key;
 
-// The body line whose layout gave the fields of the statement just split,
-// or null for a line split by a scan. Written only by split_fields.
-extern const body_line* split_fixed_line;
-
 // Splits line_buffer into label_field, mnemonic_field and operand_field.
 // Returns 1 for a statement, 0 for a line that is only listed (comment,
 // empty line, macro call or a line of an open macro definition). First
 // reports the errors the macro processor found while the line was read.
 uint16_t split_fields();
+
+// The plain twin of split_fields, never used by the assembler: the same
+// rule, one byte and one step at a time, where split_fields finds the fields
+// through its 32-byte window, word-at-a-time scans and the fixed fields of
+// body lines. The agreement tests and the fuzz target require both to give
+// the same fields.
+struct plain_fields {
+  uint16_t result = 0;  // as split_fields returns it; the fields are empty for 0
+  std::string label, mnemonic, operand;
+  uint64_t key = 0;     // as mnemonic_key
+};
+
+// The fields of the statement `line` (up to its NUL), split while a macro
+// definition is open if `in_definition`.
+plain_fields split_fields_plain(const char* line, bool in_definition);
 
 }  // namespace talpo

@@ -20,6 +20,7 @@ int ndefn = 0;
 uint16_t defining = 0;
 FILE* fnfile = nullptr;
 std::string fnmirror;
+bool plain_body_expansion = false;
 
 namespace {
 
@@ -518,6 +519,14 @@ defn* find_defn(const char* p, const char*& walked) {
   return node_best.data()[k];
 }
 
+defn* find_defn_plain(const char* p) {
+  for (int i = 0; i < ndefn; ++i) {
+    const std::string& name = defntab[static_cast<size_t>(i)].name;
+    if (std::strncmp(p, name.c_str(), name.size()) == 0) return &defntab[static_cast<size_t>(i)];
+  }
+  return nullptr;
+}
+
 void parse_list(name_slots& slots, const char* p) {
   item_places off, len;
   const list_span span = split_list(p, off, len);
@@ -584,7 +593,7 @@ void lay_out_line(const char* line, const name_slots& parm, const name_slots& lo
   }
   // Every piece of another kind adds at most SHORT_PIECE bytes.
   const size_t longest = form.text.size() - own_text + laid.seg_count / 2 * body_line::SHORT_PIECE;
-  laid.short_pieces = short_texts && longest + EXPBUF_BLOCK <= LINE_BUFFER_SIZE;
+  laid.short_pieces = short_texts && longest + EXPBUF_BLOCK <= LINE_BUFFER_SIZE && !plain_body_expansion;
   form.text.append(COPY_PADDING, '\0');
   fix_fields(form, laid);
 }

@@ -68,8 +68,7 @@ struct body_seg {
 enum class line_fields : uint8_t { scanned, operand_scanned, operand_whole };
 
 // One laid-out body line: where its pieces are, and what expansion needs
-// to know of it without a look at them. 40 bytes: an index costs one
-// scaled add, as against the shift of a power of two.
+// to know of it without a look at them. 32 bytes: an index is one shift.
 struct alignas(8) body_line {
   static constexpr uint8_t NO_SLOT = 0xFF;
   // Its pieces are segs[seg_begin .. seg_begin + seg_count): text pieces
@@ -104,12 +103,8 @@ struct alignas(8) body_line {
   // operand_whole: the argument inside the operand. Else NO_SLOT.
   uint8_t operand_arg = NO_SLOT;
   uint8_t label_slot = 0;         // a local label: its slot
-  // Fixed fields: what the statement handler found for `key` the first
-  // time it met this line, kept for its later runs. Opaque here (the
-  // handler sits above this module); null until it is found.
-  mutable const void* mnemonic_row = nullptr;
 };
-static_assert(sizeof(body_line) == 40);
+static_assert(sizeof(body_line) == 32);
 
 // A body laid out for one pattern of given arguments, so that running it is
 // a few copies per line. The pattern matters because a parameter whose
@@ -151,6 +146,12 @@ extern uint16_t defining;
 extern FILE* fnfile;
 // The bytes written to fnfile, in the same order.
 extern std::string fnmirror;
+// While set, no body line is laid out with short_pieces, so that every
+// line is expanded by the general put_line: the twin against which the
+// agreement tests and the fuzz target check put_short_line. Set only by
+// them, around whole runs; it selects the code and is no state of a run, so
+// reset_all_modules leaves it as it is.
+extern bool plain_body_expansion;
 
 inline constexpr const char* FNFILE_NAME = "tztztztz.aux";
 
@@ -198,6 +199,12 @@ defn* find_defn(const char* p);
 // The same, also giving in `walked` where the look-up stopped: every byte
 // before it is a name character, so it lies within the word at `p`.
 defn* find_defn(const char* p, const char*& walked);
+
+// The plain twin of find_defn's walk of the name trie, never used by the
+// assembler: the completed definitions tried one by one in the order made,
+// the first whose name begins the text at `p` (or null). The agreement
+// tests and the fuzz target require the same definition of both.
+defn* find_defn_plain(const char* p);
 
 // Fills all 7 slots from the comma list at `p`: items in ' or " quotes may
 // hold blanks and commas; an unquoted item keeps 14 characters and a longer

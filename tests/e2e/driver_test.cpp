@@ -1,7 +1,6 @@
 // The command line, the pass driver and the line reader, where a golden case
 // cannot show the behaviour: file permissions, write errors, concurrent runs,
 // very large inputs, random bytes, and repeated runs inside one process.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "base/state.h"
 #include "driver/driver.h"
 #include "support/run.h"
+#include "support/twins.h"
 
 namespace talpo_test {
 namespace {
@@ -245,9 +245,9 @@ TEST(SourceFiles, SourceThatOpensButCannotBeReadIsAnError) {
 // every "lda fN&127" names a label defined later, so pass 1 takes the absolute
 // form; only the record of that very line keeps pass 2 from taking the zero-page
 // form of the small value. The lines with records differ from program to program,
-// and so do the macro bodies and their generated labels.
-std::string forward_program(int n) {
-  const int count = 3000 + 200 * n;
+// and so do the macro bodies and their generated labels. `base` + 200 n records.
+std::string forward_program(int n, int base) {
+  const int count = base + 200 * n;
   const std::string num = std::to_string(n);
   std::string s = "; program " + num + "\n";
   s += "m" + num + "\tMACRO V\n\tLOCAL here\nhere\tlda #V+" + num + "\n\tbne here\n\tENDM\n";
@@ -266,16 +266,20 @@ struct outcome {
   std::map<std::string, std::string> files;
 };
 
-TEST(ParallelRuns, OneDirectoryGivesTheOutputsOfSeparateRuns) {
+// Eight programs of forward_program(n, base), assembled at once in one
+// directory, `rounds` times: each run must give the console output and the
+// files of the same program assembled alone in a directory of its own.
+void expect_shared_directory_gives_solo_outputs(int base, int rounds) {
   constexpr int RUNS = 8;
   const auto args_of = [](int n) {
     return std::vector<std::string>{"p" + std::to_string(n) + ".asm", "-s19", "hex", "bin"};
   };
-  // Each program assembled alone, in a directory of its own.
+  std::vector<std::string> programs;
+  for (int n = 0; n < RUNS; ++n) programs.push_back(forward_program(n, base));
   std::vector<outcome> alone(RUNS);
   for (int n = 0; n < RUNS; ++n) {
     scratch_dir dir;
-    dir.write("p" + std::to_string(n) + ".asm", forward_program(n));
+    dir.write("p" + std::to_string(n) + ".asm", programs[n]);
     alone[n].result = run_talpo(dir.path(), args_of(n));
     ASSERT_EQ(alone[n].result.status, 0) << alone[n].result.out;
     for (const char* ext : {".lst", ".s19", ".hex", ".bin", ".sym"}) {
@@ -284,9 +288,9 @@ TEST(ParallelRuns, OneDirectoryGivesTheOutputsOfSeparateRuns) {
     }
   }
 
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     scratch_dir shared;
-    for (int n = 0; n < RUNS; ++n) shared.write("p" + std::to_string(n) + ".asm", forward_program(n));
+    for (int n = 0; n < RUNS; ++n) shared.write("p" + std::to_string(n) + ".asm", programs[n]);
     std::vector<run_result> results(RUNS);
     std::vector<std::thread> threads;
     for (int n = 0; n < RUNS; ++n)
@@ -297,9 +301,18 @@ TEST(ParallelRuns, OneDirectoryGivesTheOutputsOfSeparateRuns) {
       EXPECT_EQ(results[n].status, 0) << "round " << round << ", program " << n;
       EXPECT_EQ(results[n].out, alone[n].result.out) << "round " << round << ", program " << n;
       for (const auto& [name, content] : alone[n].files)
-        EXPECT_EQ(shared.read(name), content) << "round " << round << ", " << name;
+        EXPECT_TRUE(shared.read(name) == content) << "round " << round << ", " << name << " differs";
     }
   }
+}
+
+TEST(ParallelRuns, OneDirectoryGivesTheOutputsOfSeparateRuns) { expect_shared_directory_gives_solo_outputs(3000, 3); }
+
+// Tens of thousands of records in each run's forward-reference file, several
+// times the file's stream buffer, so that runs that did not wait for each
+// other would write and read the one file at the same time.
+TEST(ParallelRuns, ForwardReferenceFilesFarLargerThanTheirBufferStayApart) {
+  expect_shared_directory_gives_solo_outputs(40000, 2);
 }
 
 // ---- The line reader on inputs no editor would write

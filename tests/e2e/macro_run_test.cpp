@@ -22,14 +22,6 @@ run_result assemble(const scratch_dir& dir, const std::vector<std::pair<std::str
   return run_talpo(dir.path(), args);
 }
 
-// True when the directives that `probe` needs are carried out in this build:
-// the probe must leave exactly one byte in its image.
-bool directive_works(const std::string& probe) {
-  scratch_dir dir;
-  const run_result r = assemble(dir, {{"prog.asm", probe}});
-  return r.status == 0 && dir.read("prog.bin").size() == 1;
-}
-
 TEST(MacroRuns, LocalLabelsGoPast9999AsValidNames) {
   // 7 labels per invocation, 1500 invocations: 10500 labels in each pass.
   std::string src = "seven\tMACRO\n\tLOCAL q1,q2,q3,q4,q5,q6,q7\nq1\tnop\nq2\tnop\nq3\tnop\n"
@@ -69,8 +61,6 @@ TEST(MacroRuns, TwentyFourLevelsNestAndATwentyFifthIsFatal) {
 }
 
 TEST(MacroRuns, InvocationInASkippedBlockStillTakesItsLabels) {
-  if (!directive_works("\tif 0\n\tnop\n\tendif\n\tnop\n"))
-    GTEST_SKIP() << "conditional assembly is not carried out in this build";
   scratch_dir dir;
   const run_result r = assemble(dir, {{"prog.asm",
                                        "m\tMACRO\n\tLOCAL x\nx\tnop\n\tENDM\n"
@@ -83,8 +73,6 @@ TEST(MacroRuns, InvocationInASkippedBlockStillTakesItsLabels) {
 }
 
 TEST(MacroRuns, EndInsideABodyEndsTheFileAndTheBodyGoesOnInTheNext) {
-  if (!directive_works("\tnop\n\tend\n\tnop\n"))
-    GTEST_SKIP() << "the \"end\" directive is not carried out in this build";
   scratch_dir dir;
   const run_result r = assemble(dir, {{"a.asm", "stop\tMACRO\n\tnop\n\tend\n\tinx\n\tENDM\n! stop\n\tdex\n"},
                                       {"b.asm", "\trts\n"}});

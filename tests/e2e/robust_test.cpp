@@ -1081,18 +1081,32 @@ TEST(SourceFiles, EmptyOnesCostNoMemory) {
 
 // ---- Fuzzing finds
 
+// The outcome tests/fuzz/regressions/README documents for each input the
+// fuzzer found: its exit status and a line its console output holds.
+struct documented_outcome {
+  const char* input;
+  int status;
+  const char* console_line;
+};
+const documented_outcome regression_outcomes[] = {
+    {"recursive_quoted_argument", 255, "function nesting too deep"},
+};
+
 // Every input the fuzzer has found (tests/fuzz/regressions/) and every corpus
 // file, run as the fuzzer runs them (split into two source files at the
-// first "\x01\x01\x01"): no crash, an exit status of 0 to 255, and a memory
-// map that gives the size of the binary image. The address
-// space is capped so that an input whose memory runs away ends quickly with
-// "Out of memory"; the sanitizers cannot run under that cap, so there the
-// inputs named runaway_* (a fault still open) are left out.
+// first "\x01\x01\x01", a cross-reference file for an input of odd size): no
+// crash, an exit status of 0 to 255, a memory map that gives the size of the
+// binary image, and for a find the outcome its README documents, which each
+// find must have. The address space is capped so that an input whose memory
+// runs away ends quickly with "Out of memory"; the sanitizers cannot run under
+// that cap, so there the inputs named runaway_* (a fault still open) are left
+// out.
 TEST(FuzzFinds, EveryOneEndsWithADocumentedStatus) {
   const fs::path root = fs::path(TALPO_TEST_DATA) / "fuzz";
   int cases = 0;
   for (const char* sub : {"regressions", "corpus"}) {
     if (!fs::is_directory(root / sub)) continue;
+    const bool find = std::string(sub) == "regressions";
     for (const auto& e : fs::directory_iterator(root / sub)) {
       const std::string name = e.path().filename().string();
       if (!e.is_regular_file() || name == "README") continue;
@@ -1104,7 +1118,8 @@ TEST(FuzzFinds, EveryOneEndsWithADocumentedStatus) {
       const size_t split = input.find("\x01\x01\x01");
       scratch_dir dir;
       dir.write("fuzz.asm", input.substr(0, split));
-      std::vector<std::string> args = {"fuzz.asm", "-c", "s19", "hex", "bin", "cre", "map"};
+      std::vector<std::string> args = {"fuzz.asm", "-c", "s19", "hex", "bin", "map"};
+      if (input.size() % 2 == 1) args.push_back("cre");
       if (split != std::string::npos) {
         dir.write("more.asm", input.substr(split + 3));
         args.insert(args.begin() + 1, "more.asm");
@@ -1120,6 +1135,17 @@ TEST(FuzzFinds, EveryOneEndsWithADocumentedStatus) {
       if (r.status != 255 && dir.exists("fuzz.map")) {
         const std::string title = "Memory map of fuzz.bin: " + std::to_string(dir.read("fuzz.bin").size()) + " byte";
         EXPECT_EQ(dir.read("fuzz.map").rfind(title, 0), 0u);
+      }
+      if (find && name.rfind("runaway_", 0) != 0) {
+        const documented_outcome* doc = nullptr;
+        for (const documented_outcome& d : regression_outcomes)
+          if (name == d.input) doc = &d;
+        if (!doc) {
+          ADD_FAILURE() << name << " has no documented outcome: add it to its README and to regression_outcomes";
+        } else {
+          EXPECT_EQ(r.status, doc->status);
+          EXPECT_NE(r.out.find("\n" + std::string(doc->console_line) + "\n"), std::string::npos) << r.out;
+        }
       }
       ++cases;
     }

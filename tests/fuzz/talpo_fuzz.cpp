@@ -1,7 +1,18 @@
 // libFuzzer target: each input is one or two source files, assembled
-// in-process with every output switched on. Any crash, sanitizer report or
+// in-process with every output switched on (the cross-reference file for
+// inputs of odd size, see below). Any crash, sanitizer report or
 // status outside 0..255 is a fault, and so is a memory map whose blocks do
-// not add up to the binary image.
+// not add up to the binary image, and any disagreement between a
+// fast path and its plain twin (tests/support/twins.h), so that fuzzing
+// searches for those too:
+// - the run again with every indexed operand read twice must leave the same
+//   files and console output;
+// - every line the line reader delivers, pass 1 and pass 2, is split both
+//   ways (fixed fields of body lines included), its operand classified and
+//   read both ways, and each of its words looked up in the macro names both
+//   ways;
+// - read again with every body line expanded the general way, the reader
+//   must deliver the same lines, with the same messages and definitions.
 //
 // The bytes up to the first FILE_BREAK are the first source file and the
 // rest, when there is a break, the second, so that definitions, conditionals
@@ -12,13 +23,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <set>
 #include <string>
 #include <string_view>
+#include <sstream>
 #include <utility>
 #include <vector>
 
-#include "driver/driver.h"
+#include "cpu6502/operand.h"
+#include "macro/defn.h"
+#include "support/twins.h"
 
 namespace {
 
@@ -42,37 +56,44 @@ void write_source(const char* name, std::string_view bytes) {
   std::fclose(f);
 }
 
-long file_size(const char* name) {
-  FILE* f = std::fopen(name, "rb");
-  if (!f) return -1;
-  std::fseek(f, 0, SEEK_END);
-  const long size = std::ftell(f);
-  std::fclose(f);
-  return size;
-}
-
 // The map's title and its blocks give the size of the binary image written
 // beside it; the blocks follow each other in the image.
-void check_map(const char* map_name, const char* bin_name) {
-  FILE* f = std::fopen(map_name, "r");
-  if (!f) return;  // pass 2 did not run
-  char line[256];
+void check_map(const std::string& map, const std::string& bin) {
+  std::istringstream in(map);
+  std::string line;
   unsigned long long title = 0, total = 0;
-  if (!std::fgets(line, sizeof line, f) || std::sscanf(line, "Memory map of fuzz.bin: %llu", &title) != 1) std::abort();
+  if (!std::getline(in, line) || std::sscanf(line.c_str(), "Memory map of fuzz.bin: %llu", &title) != 1) std::abort();
   std::vector<std::pair<unsigned long long, unsigned long long>> blocks;  // offset, size
-  while (std::fgets(line, sizeof line, f)) {
+  while (std::getline(in, line)) {
     unsigned from, to;
     unsigned long long size, offset;
-    if (std::sscanf(line, "Data: $%x-$%x size %llu offset $%llx", &from, &to, &size, &offset) == 4)
+    if (std::sscanf(line.c_str(), "Data: $%x-$%x size %llu offset $%llx", &from, &to, &size, &offset) == 4)
       blocks.emplace_back(offset, size);
   }
-  std::fclose(f);
   std::sort(blocks.begin(), blocks.end());
   for (const auto& [offset, size] : blocks) {
     if (offset != total) std::abort();
     total += size;
   }
-  if (total != title || static_cast<long long>(title) != file_size(bin_name)) std::abort();
+  if (total != title || title != bin.size()) std::abort();
+}
+
+// A fast path disagreed with its twin: the fault is reported and the input kept.
+[[noreturn]] void disagreement(const char* what, const std::string& diff) {
+  std::fprintf(stderr, "talpo_fuzz: %s disagrees with its plain twin: %s\n", what, diff.c_str());
+  std::abort();
+}
+
+// The lines the reader delivers, each checked, as they are and with every
+// body line expanded the general way.
+void check_reading(const std::vector<std::string>& sources) {
+  const talpo_test::reading fast = talpo_test::read_checked(sources);
+  if (!fast.differences.empty()) disagreement("a fast path of the reader or the splitter", fast.differences[0]);
+  talpo::plain_body_expansion = true;
+  const talpo_test::reading plain = talpo_test::read_checked(sources);
+  talpo::plain_body_expansion = false;
+  if (const std::string diff = talpo_test::reading_difference(fast, plain); !diff.empty())
+    disagreement("put_short_line", diff);
 }
 
 }  // namespace
@@ -82,17 +103,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ready;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const size_t split = input.find(FILE_BREAK);
-  write_source("fuzz.asm", input.substr(0, split));
-  const bool two_files = split != std::string_view::npos;
-  if (two_files) write_source("more.asm", input.substr(split + FILE_BREAK.size()));
+  std::vector<std::string> sources{std::string(input.substr(0, split))};
+  std::vector<std::string> args{"fuzz.asm"};
+  write_source("fuzz.asm", sources[0]);
+  if (split != std::string_view::npos) {
+    sources.emplace_back(input.substr(split + FILE_BREAK.size()));
+    write_source("more.asm", sources[1]);
+    args.push_back("more.asm");
+  }
+  // A cross-reference file makes every pass-2 reading of an indexed operand
+  // a double one: half the inputs are run without it, so that the single
+  // readings of pass 2 are compared too.
+  for (const char* s : {"-c", "s19", "hex", "bin", "map"}) args.emplace_back(s);
+  if (size % 2 == 1) args.emplace_back("cre");
 
-  char name[] = "talpo", file[] = "fuzz.asm", more[] = "more.asm", s1[] = "-c", s2[] = "s19", s3[] = "hex",
-       s4[] = "bin", s5[] = "cre", s6[] = "map";
-  char* one[] = {name, file, s1, s2, s3, s4, s5, s6, nullptr};
-  char* two[] = {name, file, more, s1, s2, s3, s4, s5, s6, nullptr};
-  std::remove("fuzz.map");  // so that a map left after the run is this run's
-  const int status = two_files ? talpo::talpo_main(9, two) : talpo::talpo_main(8, one);
-  if (status < 0 || status > 255) std::abort();
-  if (status != 255) check_map("fuzz.map", "fuzz.bin");
+  const std::set<std::string> keep{"fuzz.asm", "more.asm"};
+  const talpo_test::run_outcome fast = talpo_test::run_in_place(args, keep);
+  if (fast.status < 0 || fast.status > 255) std::abort();
+  if (fast.status != 255 && fast.files.count("fuzz.map")) {
+    const auto bin = fast.files.find("fuzz.bin");
+    check_map(fast.files.at("fuzz.map"), bin == fast.files.end() ? std::string() : bin->second);
+  }
+  talpo::plain_indexed_readings = true;
+  const talpo_test::run_outcome plain = talpo_test::run_in_place(args, keep);
+  talpo::plain_indexed_readings = false;
+  if (const std::string diff = talpo_test::outcome_difference(fast, plain); !diff.empty())
+    disagreement("the single reading of an indexed operand", diff);
+
+  check_reading(sources);
   return 0;
 }

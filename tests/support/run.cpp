@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "driver/driver.h"
+#include "support/twins.h"
 
 namespace talpo_test {
 
@@ -197,29 +198,13 @@ run_result run_program(const fs::path& cwd, const std::string& program, const st
 }
 
 run_result run_in_process(const fs::path& cwd, const std::vector<std::string>& args) {
-  const std::string out_name = (cwd / "stdout.txt").string();
-  std::vector<std::string> store{"talpo"};
-  store.insert(store.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : store) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  run_result r;
-  std::fflush(stdout);
-  const int saved_out = dup(1);
-  const int fd = open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (saved_out < 0 || fd < 0) return r;
-  dup2(fd, 1);
-  close(fd);
   const fs::path saved_cwd = fs::current_path();
   fs::current_path(cwd);
-  r.status = talpo::talpo_main(static_cast<int>(store.size()), argv.data());
+  const run_outcome o = call_talpo_main(args);
   fs::current_path(saved_cwd);
-  std::fflush(stdout);
-  dup2(saved_out, 1);
-  close(saved_out);
-  r.out = read_file(out_name);
-  unlink(out_name.c_str());
+  run_result r;
+  r.status = o.status;
+  r.out = o.console;
   return r;
 }
 

@@ -1,0 +1,2 @@
+padding_label_twenty nop
+.234567890123456789

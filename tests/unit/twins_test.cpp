@@ -1,0 +1,555 @@
+// Every fast path against its plain twin, on many generated inputs: the field
+// splitter (window, word scans, fixed fields of body lines) against
+// split_fields_plain, the mode scan and the "$" numbers read without the
+// evaluator against operand_mode_plain and eval_expr, the single reading of
+// an indexed operand against two readings, put_short_line against put_line,
+// and the macro-name trie against the ordered walk of the definitions. The
+// comparisons are those of tests/support/twins.h, which the fuzz target runs
+// on every input too. Each generator is seeded: every run sees the same inputs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/chars.h"
+#include "base/state.h"
+#include "base/text.h"
+#include "cpu6502/operand.h"
+#include "expr/eval.h"
+#include "expr/symtab.h"
+#include "frontend/fields.h"
+#include "frontend/reader.h"
+#include "macro/defn.h"
+#include "support/twins.h"
+#include "unit/fixture.h"
+
+namespace talpo {
+namespace {
+
+// splitmix64: the same numbers on every platform, which the distributions of
+// <random> do not promise.
+class generator {
+ public:
+  explicit generator(uint64_t seed) : state_(seed) {}
+  uint64_t next() {
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  size_t below(size_t n) { return static_cast<size_t>(next() % n); }
+  size_t between(size_t lo, size_t hi) { return lo + below(hi - lo + 1); }
+  bool percent(size_t p) { return below(100) < p; }
+  char from(std::string_view chars) { return chars[below(chars.size())]; }
+  template <class T, size_t N>
+  const T& pick(const T (&items)[N]) {
+    return items[below(N)];
+  }
+  std::string text(size_t n, std::string_view chars) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += from(chars);
+    return s;
+  }
+
+ private:
+  uint64_t state_;
+};
+
+// Stops a loop over generated inputs after a few reported differences.
+constexpr size_t DIFFERENCES_SHOWN = 5;
+
+// ---- The field splitter
+
+constexpr std::string_view NAME_CHARS = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.$?";
+constexpr std::string_view ODD_BYTES = "\x01\x7f\x80\xff\r\x0b;:!.,#";
+constexpr std::string_view OPERAND_CHARS = "abcXYZ019$#%@'\"()<>+-*/&|^,;:xy";
+
+// A run of 1 to `most` blanks: spaces, tabs or both.
+std::string blanks(generator& g, size_t most) {
+  const size_t n = g.between(1, most);
+  switch (g.below(3)) {
+    case 0: return std::string(n, ' ');
+    case 1: return std::string(n, '\t');
+    default: return g.text(n, " \t");
+  }
+}
+
+std::string label_word(generator& g) {
+  std::string s = g.text(g.between(1, 40), NAME_CHARS);
+  if (g.percent(10)) s[g.below(s.size())] = g.from(ODD_BYTES);
+  if (g.percent(15)) s += g.percent(70) ? ":" : "::";
+  return s;
+}
+
+std::string mnemonic_word(generator& g) {
+  if (g.percent(8)) return ";" + g.text(g.below(8), NAME_CHARS);
+  std::string s = g.text(g.between(1, 10), "ldaLDAstxSTXnopNOPfcbeqzw");
+  if (g.percent(5)) s[g.below(s.size())] = g.from(ODD_BYTES);
+  return s;
+}
+
+// An operand with blanks inside, and a comment or something that looks like one.
+std::string operand_and_comment(generator& g) {
+  std::string s;
+  const size_t pieces = g.between(1, 4);
+  for (size_t i = 0; i < pieces; ++i) {
+    if (i > 0) s += g.percent(50) ? " " : blanks(g, 3);
+    s += g.text(g.between(1, 20), OPERAND_CHARS);
+  }
+  static const char* const comments[] = {" ; note", "\t;", " ;", "  ; two", " ;x", " ;;x", "\t;\tx", " ;,y",
+                                         " ;*", ";x", " ;]", " ;-", " ;+", "\t;x ; y", " ; ;"};
+  if (g.percent(40)) s += g.pick(comments);
+  return s;
+}
+
+// One statement line as a source file could hold it, maybe longer than a
+// piece; the blanks before its operand often end it near byte 32.
+std::string statement_line(generator& g) {
+  switch (g.below(40)) {
+    case 0: return ";" + g.text(g.below(30), OPERAND_CHARS) + "\n";
+    case 1: return "!" + blanks(g, 3) + g.text(g.below(20), NAME_CHARS) + "\n";
+    case 2: return "\n";
+    case 3: return "." + g.text(g.below(40), " \tab.;1") + (g.percent(50) ? "\n" : "");
+    default: break;
+  }
+  std::string s;
+  if (g.percent(10)) s = "." + g.text(19, "0123456789 .-");  // a sequence field
+  s += g.percent(35) ? blanks(g, 40) : label_word(g) + blanks(g, 40);
+  if (g.percent(5)) return s + (g.percent(50) ? "\n" : "");
+  s += mnemonic_word(g);
+  if (g.percent(8)) return s + "\n";
+  const size_t column = s[0] == '.' ? s.size() - 20 : s.size();
+  if (g.percent(40) && column < 40) {
+    const size_t operand_at = g.between(std::max<size_t>(28, column + 1), 40);
+    s += std::string(operand_at - column, g.percent(50) ? ' ' : '\t');
+  } else {
+    s += blanks(g, 40);
+  }
+  s += operand_and_comment(g);
+  if (g.percent(5)) s += blanks(g, 5);
+  if (g.percent(2)) s[g.below(s.size())] = '\0';  // read like any other byte; the line ends there
+  return s + (g.percent(92) ? "\n" : "");
+}
+
+// Where the operand of a labelled line (not a "." line) begins, by the plain
+// rule; 0 for other lines.
+size_t labelled_operand_start(const char* line) {
+  if (line[0] == '.' || is_field_word_end(line[0]) || line[0] == ';' || line[0] == '!') return 0;
+  const char* p = line;
+  while (!is_field_word_end(*p)) ++p;
+  p = skip_blanks(p);
+  while (!is_field_word_end(*p)) ++p;
+  return static_cast<size_t>(skip_blanks(p) - line);
+}
+
+using Twins = talpo_test::clean_state;
+
+// Labels of 0 to 40 bytes, runs of 1 to 40 blanks and tabs, operands that
+// begin before, at and after byte 32, comments and things that look like
+// them, "." lines, ":" labels, control bytes and NULs, lines longer than a
+// piece (read in pieces of 127 as the reader reads them, over the stale
+// bytes of the line before), whole lines of 128 bytes as an expansion can
+// be, and lines of an open definition.
+TEST_F(Twins, FieldSplitterAgreesWithThePlainSplitOnGeneratedLines) {
+  generator g(17);
+  size_t shown = 0;
+  size_t lines = 0, operands_past_32 = 0, operands_at_32 = 0;
+  const auto split_and_compare = [&] {
+    ++lines;
+    const size_t at = labelled_operand_start(line_buffer);
+    operands_past_32 += at > 32 && line_buffer[32] != '\0';
+    operands_at_32 += at == 32;
+    const std::string diff = talpo_test::split_difference(split_fields());
+    if (!diff.empty() && shown++ < DIFFERENCES_SHOWN) ADD_FAILURE() << diff;
+  };
+  for (int i = 0; i < 200000 && shown < DIFFERENCES_SHOWN; ++i) {
+    defining = g.percent(3) ? 1 : 0;
+    const std::string line = statement_line(g);
+    if (g.percent(5)) {
+      // Stale bytes of no line at all behind the NUL.
+      for (char& c : line_buffer) c = static_cast<char>(g.below(256));
+    }
+    if (g.percent(10)) {
+      // A whole line as long as an expansion can be.
+      const std::string whole = (line + std::string(LINE_BUFFER_SIZE, 'w')).substr(0, g.between(1, LINE_BUFFER_SIZE - 1));
+      std::memcpy(line_buffer, whole.data(), whole.size());
+      line_buffer[whole.size()] = '\0';
+      split_and_compare();
+      continue;
+    }
+    text_cursor t = plain_text_cursor(line.data(), line.data() + line.size());
+    while (read_line_piece(t, line_buffer, FNLINE_SIZE) > 0) split_and_compare();
+  }
+  defining = 0;
+  EXPECT_GT(lines, 200000u);
+  EXPECT_GT(operands_past_32, 5000u);
+  EXPECT_GT(operands_at_32, 1000u);
+}
+
+// ---- Macro bodies: fixed fields, and the general expansion
+
+const char* const PARAMETERS[] = {"QA", "QB", "QAB", "PP", "P", "QC", "R9", "x"};
+const char* const LOCALS[] = {"LL", "LM", "LLX"};
+
+struct macro_shape {
+  std::string name;
+  std::vector<std::string> parms, locals;
+};
+
+std::string body_piece(generator& g, const macro_shape& m) {
+  const size_t kind = g.below(10);
+  if (kind < 3 && !m.parms.empty()) return m.parms[g.below(m.parms.size())];
+  if (kind == 3 && !m.locals.empty()) return m.locals[g.below(m.locals.size())];
+  static const char* const literal[] = {"#", "$12", ",x", ",Y", "(", "),y", ",x)", "+1", "'a b'", " ; c",
+                                        ";x", " ;", "\t;\t", "lab", "ab", "1", " ", "\t", "MACRO"};
+  return g.pick(literal);
+}
+
+// One body line of `m`: label, mnemonic and operand each literal, a
+// parameter, a local name or a mix; or a line the splitter treats by its
+// first byte; or one that invokes a macro defined before (`earlier`).
+std::string body_line_of(generator& g, const macro_shape& m, const std::vector<macro_shape>& earlier) {
+  switch (g.below(30)) {
+    case 0: return "; QA and LL in a comment\n";
+    case 1: return ".2345678901234567890lab lda #" + body_piece(g, m) + "\n";
+    case 2: return "\n";
+    case 3:
+      if (!earlier.empty()) return "! " + earlier[g.below(earlier.size())].name + " 1,'x y'\n";
+      break;
+    case 4: return "\tfcc '" + std::string(g.between(60, 110), 'z') + body_piece(g, m) + "'\n";
+    default: break;
+  }
+  std::string s;
+  switch (g.below(6)) {
+    case 0: case 1: break;
+    case 2: s = g.text(g.between(1, 12), NAME_CHARS); break;
+    case 3: s = body_piece(g, m); break;
+    case 4: s = "lab_" + body_piece(g, m); break;
+    default: s = m.locals.empty() ? "loc" : m.locals[0] + (g.percent(30) ? ":" : ""); break;
+  }
+  s += blanks(g, 12);
+  static const char* const mnemonics[] = {"lda", "LDA", "sta", "ldx", "nop", "fcb", "fdb", "fcc", "bne",
+                                          "inx", "rmb", "ldaxyzw", "Lda"};
+  switch (g.below(8)) {
+    case 0: s += body_piece(g, m); break;
+    case 1: s += std::string("ld") + body_piece(g, m); break;
+    default: s += g.pick(mnemonics); break;
+  }
+  if (g.percent(15)) return s + "\n";
+  s += blanks(g, 12);
+  const size_t pieces = g.between(1, 4);
+  for (size_t i = 0; i < pieces; ++i) s += body_piece(g, m);
+  if (g.percent(25)) s += " ; note " + body_piece(g, m);
+  return s + (g.percent(97) ? "\n" : "");
+}
+
+// An argument list: unquoted items of up to 14 bytes (and longer ones, which
+// end the list), quoted ones with blanks, commas and comment marks, empty ones.
+std::string argument_list(generator& g) {
+  static const char* const quoted[] = {"' x'", "'\tx'", "' '", "'a b ; c'", "\"a,b\"", "'x", "';'",
+                                       "';x'", "'1,2'", "\"ab\"", "'x MACRO y'", "'lda'", "' 5'"};
+  std::string s;
+  const size_t n = g.below(8);
+  for (size_t i = 0; i < n; ++i) {
+    if (i > 0) s += ",";
+    switch (g.below(5)) {
+      case 0: s += g.pick(quoted); break;
+      case 1: break;  // empty
+      case 2: s += g.text(g.between(12, 18), "abc$#19"); break;
+      default: s += g.text(g.between(1, 6), "abcXY$#19;:()+"); break;
+    }
+  }
+  return s;
+}
+
+// Definitions of 1 to 6 macros whose names may begin each other, then
+// invocations of them with generated arguments, between ordinary lines.
+std::string macro_program(generator& g) {
+  std::vector<macro_shape> macros;
+  std::string src;
+  const size_t count = g.between(1, 6);
+  for (size_t k = 0; k < count; ++k) {
+    macro_shape m;
+    m.name = g.percent(30) && !macros.empty() ? macros.back().name + "x" : "mac" + std::to_string(k);
+    const size_t parms = g.below(8);
+    for (size_t i = 0; i < parms; ++i) m.parms.push_back(PARAMETERS[(k + i) % std::size(PARAMETERS)]);
+    const size_t locals = g.below(4);
+    for (size_t i = 0; i < locals; ++i) m.locals.push_back(LOCALS[i]);
+    src += m.name + "\tMACRO";
+    for (size_t i = 0; i < m.parms.size(); ++i) src += (i ? "," : "\t") + m.parms[i];
+    src += "\n";
+    if (!m.locals.empty()) {
+      src += "\tLOCAL ";
+      for (size_t i = 0; i < m.locals.size(); ++i) src += (i ? "," : "") + m.locals[i];
+      src += "\n";
+    }
+    const size_t lines = g.between(1, 12);
+    for (size_t i = 0; i < lines; ++i) src += body_line_of(g, m, macros);
+    src += "\tENDM\n";
+    macros.push_back(m);
+  }
+  const size_t calls = g.between(5, 30);
+  for (size_t i = 0; i < calls; ++i) {
+    if (g.percent(20)) src += "lab" + std::to_string(i) + "\tlda #" + std::to_string(i) + "\n";
+    src += "! " + macros[g.below(macros.size())].name + (g.percent(10) ? "zz" : "") + " " + argument_list(g) +
+           "\n";
+  }
+  return src;
+}
+
+class TwinsInScratch : public talpo_test::clean_state {
+ protected:
+  void SetUp() override {
+    clean_state::SetUp();
+    old_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());  // for the temporary files
+  }
+  void TearDown() override { std::filesystem::current_path(old_cwd_); }
+  talpo_test::scratch_dir dir_;
+
+ private:
+  std::filesystem::path old_cwd_;
+};
+
+// Keeps the console output of the lines read (the messages of lines in
+// error, "Syntax error..." of lines that hold "MACRO") out of the test's
+// output while it lives; failures are reported once it is gone.
+class quiet_console {
+ public:
+  quiet_console() {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+  }
+  ~quiet_console() {
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+  }
+  quiet_console(const quiet_console&) = delete;
+  quiet_console& operator=(const quiet_console&) = delete;
+};
+
+// Each generated program is read through the line reader in both passes;
+// every delivered line, whose fields were fixed by its body line's layout or
+// found by a scan, must split as the plain split splits it.
+TEST_F(TwinsInScratch, FixedFieldsOfGeneratedBodyLinesAgreeWithThePlainSplit) {
+  generator g(1717);
+  size_t fixed = 0, lines = 0, invocations = 0;
+  std::vector<std::string> failures;
+  {
+    const quiet_console quiet;
+    for (int i = 0; i < 400 && failures.size() < DIFFERENCES_SHOWN; ++i) {
+      const std::string src = macro_program(g);
+      const talpo_test::reading r = talpo_test::read_checked({src});
+      for (const std::string& diff : r.differences) failures.push_back(diff + "\nin\n" + talpo_test::shown(src));
+      fixed += r.fixed_lines;
+      lines += r.lines.size();
+      invocations += r.invocations;
+    }
+  }
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+  EXPECT_GT(invocations, 10000u);
+  EXPECT_GT(fixed, lines / 3);
+  EXPECT_GT(lines, 100000u);
+}
+
+// The same programs read with every body line expanded by the general
+// put_line: the reader must deliver the very same lines, with the same
+// messages and the same definitions opened.
+TEST_F(TwinsInScratch, ShortLinesExpandAsTheGeneralWayExpandsThem) {
+  generator g(1717);
+  std::vector<std::string> failures;
+  {
+    const quiet_console quiet;
+    for (int i = 0; i < 400 && failures.size() < DIFFERENCES_SHOWN; ++i) {
+      const std::string src = macro_program(g);
+      const talpo_test::reading fast = talpo_test::read_checked({src});
+      plain_body_expansion = true;
+      const talpo_test::reading plain = talpo_test::read_checked({src});
+      plain_body_expansion = false;
+      const std::string diff = talpo_test::reading_difference(fast, plain);
+      if (!diff.empty()) failures.push_back("put_short_line and put_line, " + diff + "\nin\n" + talpo_test::shown(src));
+    }
+  }
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+}
+
+// ---- Operands
+
+// An operand as an instruction may hold it: a prefix, terms (numbers of
+// every base, names defined small, large or not at all, "*", characters)
+// joined by operators, an index suffix or something like one, and text after a blank.
+std::string operand_text(generator& g) {
+  static const char* const prefixes[] = {"", "", "", "#", "(", "<", ">", "-", "#$", "($"};
+  static const char* const names[] = {"a", "A", "ab", "zp", "big", "neg", "undef", "x", "Y", "_n.1", "?q", "zp$"};
+  static const char* const suffixes[] = {"", "", ",x", ",X", ",y", ",Y", "),y", ",x)", ")", ",z", ",", ",,y",
+                                         ",y,x", ",x+1", ",xy", " ,x", "\t,y", ") ,y"};
+  std::string s = g.pick(prefixes);
+  const size_t terms = g.between(1, 3);
+  for (size_t i = 0; i < terms; ++i) {
+    if (i > 0) s += g.from("+-*/&%|^");
+    switch (g.below(7)) {
+      case 0: case 1: s += "$" + g.text(g.below(7), "0123456789abcdefABCDEFg"); break;
+      case 2: s += g.pick(names); break;
+      case 3: s += g.text(g.between(1, 6), "0123456789"); break;
+      case 4: s += std::string(1, g.from("%@'*")) + g.text(g.below(4), "0178"); break;
+      default: s += g.text(g.below(3), "#-") + "$" + g.text(g.between(1, 4), "0f9F"); break;
+    }
+  }
+  s += g.pick(suffixes);
+  if (g.percent(20)) s += std::string(1, g.from(" \t")) + g.text(g.below(6), OPERAND_CHARS);
+  return s;
+}
+
+using TwinsWithFwdFile = talpo_test::with_fwd_file;
+
+// operand_mode and operand_mode_read against the plain mode scan, the
+// numbers and names operand_mode_read reads or notes against eval_expr, and
+// every "$" number read without the evaluator against eval_expr.
+TEST_F(TwinsWithFwdFile, ModeScanAndNumberReadsAgreeWithThePlainScanAndTheEvaluator) {
+  def_symbol("zp", 0x12, KIND_CONSTANT);
+  def_symbol("big", 0x1234, KIND_CONSTANT);
+  def_symbol("neg", 0xFFF0, KIND_CONSTANT);
+  def_symbol("a", 3, KIND_CONSTANT);
+  generator g(4242);
+  size_t shown = 0;
+  size_t hex_first = 0;
+  for (int i = 0; i < 100000 && shown < DIFFERENCES_SHOWN; ++i) {
+    const std::string text = operand_text(g);
+    std::strcpy(operand_field, text.c_str());
+    uint16_t value;
+    hex_first += text[0] == '$' && read_hex_expression(text.c_str() + 1, value);
+    const std::string diff = talpo_test::operand_difference();
+    if (!diff.empty() && shown++ < DIFFERENCES_SHOWN) ADD_FAILURE() << diff;
+  }
+  EXPECT_GT(hex_first, 3000u);
+}
+
+// ---- The single reading of an indexed operand, end to end
+
+// A program whose indexed operands fall back to their absolute forms in
+// every way: values defined before and after their use, small, large and
+// negative, "<" and ">", names never defined, a division by zero, a second
+// source file, more than one name in an operand.
+std::vector<std::string> indexed_program(generator& g) {
+  // Instructions and operand forms that every value accepts, so that pass 2 runs.
+  struct use {
+    const char* mnemonics;
+    const char* form;
+  };
+  static const use uses[] = {
+      {"lda adc cmp eor ora sbc and", "N,x"},  {"lda adc cmp eor ora sbc and", "N,y"},
+      {"lda adc cmp eor", "N+1,x"},           {"lda sbc", "<N,x"},
+      {"lda cmp", "<N+300,x"},                {"lda adc", "<N-M,y"},
+      {"lda ora", ">N,y"},                    {"lda cmp", "N/0,x"},
+      {"lda and", "N%0,y"},                   {"lda eor", "N*2,y"},
+      {"lda adc sta", "N-M,x"},               {"lda sta", "N+M,y"},
+      {"lda sta", "(N),y"},                   {"lda sta", "(N,x)"},
+      {"lda sta ldx ldy inc", "N"},           {"lda ldx ldy", "#N"},
+      {"lda sta", "$1234,x"},                 {"lda sta", "$12,y"},
+      {"lda sta", "N ,x"},                    {"lda sta", "N,x ; c"},
+      {"ldx", "N,y"},                         {"ldy inc asl lsr rol ror dec", "N,x"},
+  };
+  std::vector<std::string> files(g.percent(30) ? 2 : 1);
+  const size_t names = g.between(2, 12);
+  std::vector<std::string> defs;
+  for (size_t i = 0; i < names; ++i) {
+    static const char* const values[] = {"$12", "$FF", "$100", "$1234", "-5", "0", "*", "*+300"};
+    defs.push_back("n" + std::to_string(i) + "\tequ " + g.pick(values) + "\n");
+  }
+  const size_t statements = g.between(20, 80);
+  for (size_t i = 0; i < statements; ++i) {
+    std::string& f = files[g.below(files.size())];
+    if (g.percent(10) && !defs.empty()) {
+      f += defs.back();
+      defs.pop_back();
+    }
+    const use& u = g.pick(uses);
+    std::string form = u.form;
+    const auto put = [&](char k) {
+      const size_t at = form.find(k);
+      if (at == std::string::npos) return;
+      const size_t n = g.below(names + 1);  // n<names> is never defined
+      form.replace(at, 1, "n" + std::to_string(n));
+    };
+    put('N');
+    put('M');
+    std::vector<std::string> words;
+    for (const char* w = u.mnemonics; *w;) {
+      const char* end = std::strchr(w, ' ');
+      if (!end) end = w + std::strlen(w);
+      words.emplace_back(w, end);
+      w = *end ? end + 1 : end;
+    }
+    f += (g.percent(20) ? "l" + std::to_string(i) : "") + "\t" + words[g.below(words.size())] + " " + form + "\n";
+  }
+  for (const std::string& d : defs) files[0] += d;
+  return files;
+}
+
+TEST_F(TwinsInScratch, SingleReadingsOfIndexedOperandsGiveWhatTwoReadingsGive) {
+  generator g(99);
+  size_t shown = 0;
+  for (int i = 0; i < 60 && shown < DIFFERENCES_SHOWN; ++i) {
+    const std::vector<std::string> files = indexed_program(g);
+    std::vector<std::string> args;
+    std::set<std::string> keep;
+    for (size_t k = 0; k < files.size(); ++k) {
+      const std::string name = "p" + std::to_string(k) + ".asm";
+      dir_.write(name, files[k]);
+      args.push_back(name);
+      keep.insert(name);
+    }
+    for (const bool xref : {false, true}) {
+      std::vector<std::string> with = args;
+      for (const char* s : {"-s19", "bin", "c"}) with.push_back(s);
+      if (xref) with.push_back("cre");
+      const talpo_test::run_outcome fast = talpo_test::run_in_place(with, keep);
+      plain_indexed_readings = true;
+      const talpo_test::run_outcome plain = talpo_test::run_in_place(with, keep);
+      plain_indexed_readings = false;
+      const std::string diff = talpo_test::outcome_difference(fast, plain);
+      if (!diff.empty() && shown++ < DIFFERENCES_SHOWN)
+        ADD_FAILURE() << diff << "\nin\n" << talpo_test::shown(files[0]);
+    }
+  }
+}
+
+// ---- The macro-name trie
+
+// Names from a small alphabet, so that they begin each other, share long
+// stretches and repeat; words that run on behind a name, stop inside one or
+// hold a byte no name holds.
+TEST_F(Twins, NameTrieFindsWhatTheOrderedWalkOfTheDefinitionsFinds) {
+  generator g(51);
+  size_t shown = 0;
+  for (int round = 0; round < 300 && shown < DIFFERENCES_SHOWN; ++round) {
+    reset_all_modules();
+    firstpass = 1;
+    std::vector<std::string> names;
+    const size_t count = g.below(80);
+    for (size_t i = 0; i < count; ++i) {
+      std::string name = std::string(1, g.from("abAB")) + g.text(g.below(8), "ab.1");
+      if (!names.empty() && g.percent(30)) name = names[g.below(names.size())].substr(0, g.between(1, 4));
+      names.push_back(name);
+      std::string open = name + " MACRO\n";
+      scan_defn(open.data());
+      char endm[] = " ENDM\n";
+      scan_defn(endm);
+    }
+    for (int q = 0; q < 200; ++q) {
+      std::string word = g.text(g.below(12), "ab.1AB");
+      if (!names.empty() && g.percent(50)) word = names[g.below(names.size())] + g.text(g.below(3), "ab.1_ x");
+      if (g.percent(10) && !word.empty()) word[g.below(word.size())] = g.from(" \t\x01\x80_");
+      const std::string diff = talpo_test::defn_lookup_difference(word.c_str());
+      if (!diff.empty() && shown++ < DIFFERENCES_SHOWN) ADD_FAILURE() << diff;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace talpo
