@@ -1,35 +1,81 @@
 #!/usr/bin/env bash
-# Runs a talpo built to record a profile (-fprofile-generate) on the programs
-# the optimised build is tuned for: the benchmark's four workloads at 20,000
-# lines, each with every output file and with a binary alone, and the bundled
-# examples. The build calls it (CMakeLists.txt, TALPO_PGO); the counts land
-# where the instrumented build was told to write them.
+# Runs a talpo built to record a profile (-fprofile-generate) on programs that
+# the benchmark (run.sh) never times, so that its table shows the gain of the
+# profile on programs the build was not tuned on:
+#   - the bundled examples and tests/programs/*.asm, with every output file
+#     (muldiv_check.asm in front of examples/muldiv.asm, which it checks);
+#   - every golden case that ends without an error (status 0), run as its
+#     case runs it (tests/e2e/golden_test.cpp: its args, in/, examples, cwd);
+#   - each generated workload (gen.py) at 5,000 lines in another shape and
+#     with other seeds (run.sh times the default shape and seed from 20,000
+#     lines on), with every output file and with a binary alone.
+# The build calls it (CMakeLists.txt, TALPO_PGO); the counts land where the
+# instrumented build was told to write them.
 # Usage: bench/profile.sh TALPO WORKDIR
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
 talpo=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 work=$2
 
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
+work=$(pwd)
 
 # Every program must assemble without an error: a failure here is a broken
-# build, and its profile would describe error paths.
+# build, and its profile would describe error paths. What a run prints (some
+# golden cases write a message on the standard error) is shown only then.
 assemble() {
-  if ! "$talpo" "$@" >/dev/null; then
-    echo "profile run failed: talpo $*" >&2
+  local out
+  if ! out=$("$talpo" "$@" 2>&1); then
+    echo "profile run failed in $(pwd): talpo $*" >&2
+    echo "$out" | tail -5 >&2
     exit 1
   fi
 }
 
-for w in mixed asc rand macros; do
-  python3 "$here/gen.py" "$w" 20000 . >/dev/null
-  assemble "${w}_20000.asm" -c s19 hex bin cre
-  assemble "${w}_20000.asm" -nol bin
+# Programs of the generator that the benchmark does not time: another shape,
+# other seeds, another size. Each workload's seed is its own.
+mkdir generated
+cd generated
+seed=1
+for w in mixed asc rand macros real; do
+  python3 "$here/gen.py" --seed "$seed" --shape alt "$w" 5000 .
+  b=${w}_5000_s${seed}_alt
+  assemble "$b.asm" -c s19 hex bin cre
+  assemble "$b.asm" -nol bin
+  seed=$((seed + 1))
 done
-cp "$here"/../examples/*.asm .
-for ex in "$here"/../examples/*.asm; do
-  assemble "$(basename "$ex")" -c s19 hex bin cre
+cd "$work"
+
+mkdir sources
+cd sources
+cp "$root"/examples/*.asm "$root"/tests/programs/*.asm .
+for src in "$root"/examples/*.asm "$root"/tests/programs/*.asm; do
+  name=$(basename "$src")
+  # The checking program is assembled in front of the routines it checks,
+  # as its first lines say.
+  if [[ $name == muldiv_check.asm ]]; then
+    assemble "$name" muldiv.asm -c s19 hex bin cre
+  else
+    assemble "$name" -c s19 hex bin cre
+  fi
+done
+cd "$work"
+
+for case in "$root"/tests/golden/*/; do
+  case=${case%/}
+  [[ -d $case/in && $(cat "$case/status") == 0 ]] || continue
+  dir=$work/golden/$(basename "$case")
+  mkdir -p "$dir"
+  cp -R "$case/in/." "$dir/"
+  if [[ -f $case/examples ]]; then
+    while read -r name; do cp "$root/examples/$name" "$dir/"; done < "$case/examples"
+  fi
+  [[ -f $case/cwd ]] && dir=$dir/$(tr -d '[:space:]' < "$case/cwd")
+  mkdir -p "$dir"
+  mapfile -t args < "$case/args"
+  (cd "$dir" && assemble "${args[@]}")
 done

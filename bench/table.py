@@ -39,17 +39,28 @@ for key in order:
     fastest = best_peer(cells, 'listing')[1]
     out += ['%.1f' % (peak('talpo') / 1024), '%.1f (%s)' % (peak(fastest) / 1024, fastest)]
     print('| ' + ' | '.join(out) + ' |')
-    per_line.setdefault(key[0], []).append((key[1], cells[('listing', 'talpo')][0]))
+    per_line.setdefault(key[0], []).append(
+        (key[1], cells[('listing', 'talpo')][0], cells[('binary', 'talpo')][0]))
 
 # Growth needs two sizes of a workload; a run of one size prints none.
-growth = []
+growth, from_200k = [], []
 for w, points in per_line.items():
     points.sort()
     if len(points) < 2 or points[0][0] <= 1:
         continue
-    base = points[0][1] / points[0][0]
-    growth.append('  %-7s ' % w + '  '.join('%d: %.2fx' % (n, (ms / n) / base) for n, ms in points))
+    base = [points[0][c] / points[0][0] for c in (1, 2)]
+    growth.append('  %-7s ' % w + '  '.join(
+        '%d: %.2fx %.2fx' % (p[0], (p[1] / p[0]) / base[0], (p[2] / p[0]) / base[1]) for p in points))
+    mid = [p for p in points if p[0] == 200000]
+    if mid and points[-1][0] > 200000:
+        last = points[-1]
+        from_200k.append('  %-7s listing %.2fx  binary %.2fx' % (
+            w, (last[1] / last[0]) / (mid[0][1] / mid[0][0]), (last[2] / last[0]) / (mid[0][2] / mid[0][0])))
 if growth:
     print()
-    print('talpo time per line (listing column) against the smallest size:')
+    print('talpo time per line against the smallest size (listing, then binary):')
     print('\n'.join(growth))
+if from_200k:
+    print()
+    print('talpo time per line at the largest size against 200000 lines:')
+    print('\n'.join(from_200k))
