@@ -59,18 +59,6 @@ inline bool is_field_word_end(char c) { return c == '\0' || is_space(static_cast
 // "A" to "Z" folded to lower case; every other character unchanged.
 inline int to_lower(int c) { return static_cast<unsigned>(c) - 'A' <= unsigned{'Z' - 'A'} ? c + 32 : c; }
 
-// The eight bytes of `w`, each "A" to "Z" folded to lower case as to_lower
-// does. Each sum stays inside its byte: the high bits are cleared first.
-inline uint64_t lower_case_word(uint64_t w) {
-  constexpr uint64_t ones = 0x0101010101010101ull;
-  constexpr uint64_t highs = 0x8080808080808080ull;
-  const uint64_t seven = w & ~highs;
-  const uint64_t above_z = seven + (0x7F - 'Z') * ones;  // high bit: byte > "Z"
-  const uint64_t from_a = seven + (0x80 - 'A') * ones;   // high bit: byte >= "A"
-  const uint64_t capital = from_a & ~above_z & ~w & highs;
-  return w | (capital >> 2);
-}
-
 // True for the keyword delimiters " \t\n,+-];*".
 inline bool is_keyword_delimiter(char c) {
   switch (c) {

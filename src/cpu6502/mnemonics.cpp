@@ -1,5 +1,6 @@
 #include "cpu6502/mnemonics.h"
 
+#include "base/bytes.h"
 #include "base/chars.h"
 
 namespace talpo {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/chars.h"
-#include "base/simd.h"
+#include "base/bytes.h"
 #include "base/state.h"
 #include "macro/defn.h"
 #include "macro/expand.h"
@@ -15,9 +15,6 @@ namespace talpo {
 uint64_t mnemonic_key = 0;
 
 namespace {
-
-static_assert(std::endian::native == std::endian::little,
-              "the word scans below and the mnemonic key assume little-endian words");
 
 // A line that begins with "." has its first 20 characters skipped.
 constexpr int DOT_LINE_SKIP = 20;
@@ -35,13 +32,10 @@ bool only_listed(char first) {
 
 // ---- Eight bytes at a time. The splitter runs on every line of both passes;
 // a label, a mnemonic or an operand is found and copied a word at a time.
-constexpr uint64_t ONES = 0x0101010101010101ull;
-constexpr uint64_t HIGHS = 0x8080808080808080ull;
 
-// The high bit of every byte of `w` below 0x21 (the word ends and the other
-// control characters). Only the lowest flag is exact, which is all the scan
-// needs: a borrow runs upward from a flagged byte only.
-uint64_t control_bytes(uint64_t w) { return (w - 0x21 * ONES) & ~w & HIGHS; }
+// The flags of the bytes of `w` below 0x21: the word ends and the other
+// control characters (only the lowest flag is exact).
+uint64_t control_bytes(uint64_t w) { return bytes_below(w, 0x21); }
 
 // One past the last byte of line_buffer: a word is loaded only below it.
 const char* const line_end = line_buffer + LINE_BUFFER_SIZE;
@@ -72,9 +66,6 @@ template <bool COPY>
     if constexpr (COPY) *to++ = *from;
   return from;
 }
-
-// The first `n` bytes of `w` (n below 8).
-uint64_t low_bytes(uint64_t w, size_t n) { return w & ((uint64_t{1} << (8 * n)) - 1); }
 
 static_assert(MNEMONIC_CHARS < 8 && sizeof mnemonic_field == MNEMONIC_CHARS + 1);
 
@@ -168,39 +159,10 @@ struct window_classes {
   uint64_t blanks;     // space or tab
 };
 
-#if TALPO_USE_SSE2
-// The high bits of the bytes of two comparisons, `lo` for bytes 0 to 15.
-uint64_t bits_of(__m128i lo, __m128i hi) {
-  const auto low = static_cast<uint32_t>(_mm_movemask_epi8(lo));  // 0 to 0xFFFF
-  const auto high = static_cast<uint32_t>(_mm_movemask_epi8(hi));
-  return low | high << 16;
-}
-
 window_classes classify_window(const char* p) {
-  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-  const auto line_end = [](__m128i v) {
-    return _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
-  };
-  const auto blank = [](__m128i v) {
-    return _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
-  };
-  return {bits_of(line_end(lo), line_end(hi)), bits_of(blank(lo), blank(hi))};
+  const bytes32 v = load32(p);
+  return {equal_either(v, '\0', '\n'), equal_either(v, ' ', '\t')};
 }
-#else
-window_classes classify_window(const char* p) {
-  window_classes c{0, 0};
-  for (int i = 0; i < WINDOW; ++i) {
-    const uint64_t bit = uint64_t{1} << i;
-    if (p[i] == '\0' || p[i] == '\n') c.line_ends |= bit;
-    if (p[i] == ' ' || p[i] == '\t') c.blanks |= bit;
-  }
-  return c;
-}
-#endif
-
-// The lowest set bit of `bits` at or above bit `from` (at most 63).
-int first_at_or_after(uint64_t bits, int from) { return std::countr_zero(bits & (~uint64_t{0} << from)); }
 
 // Splits the statement at `p` if its label and mnemonic both end inside the
 // window (else returns false, having written no field); the operand is
@@ -211,8 +173,8 @@ bool split_in_window(const char* p) {
   const uint64_t word_ends = c.line_ends | c.blanks | PAST_WINDOW;
   const uint64_t non_blanks = ~c.blanks;  // holds PAST_WINDOW too
   const int label_end = std::countr_zero(word_ends);  // 0 for a line that begins with a blank
-  const int mnemonic = first_at_or_after(non_blanks, label_end);
-  const int mnemonic_end = first_at_or_after(word_ends, mnemonic);
+  const int mnemonic = first_bit_from(non_blanks, label_end);
+  const int mnemonic_end = first_bit_from(word_ends, mnemonic);
   if (mnemonic_end >= WINDOW) return false;
 
   std::memcpy(label_field, p, WINDOW);
@@ -224,8 +186,8 @@ bool split_in_window(const char* p) {
   std::memcpy(&w, p + mnemonic, 8);
   set_mnemonic(low_bytes(w, std::min(mnemonic_end - mnemonic, MNEMONIC_CHARS)));
 
-  const int operand = first_at_or_after(non_blanks, mnemonic_end);
-  const int line_end = first_at_or_after(c.line_ends | PAST_WINDOW, operand);
+  const int operand = first_bit_from(non_blanks, mnemonic_end);
+  const int line_end = first_bit_from(c.line_ends | PAST_WINDOW, operand);
   if (line_end >= WINDOW) {
     // The blanks after the mnemonic may run on past the window, where
     // `operand` stops: split_operand must start at the operand's first byte.

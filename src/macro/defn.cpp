@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/bytes.h"
 #include "base/chars.h"
 #include "base/diag.h"
 #include "base/files.h"
