@@ -56,6 +56,9 @@ inline const char* skip_blanks(const char* p) {
 // follow this one rule.
 inline bool is_field_word_end(char c) { return c == '\0' || is_space(static_cast<unsigned char>(c)); }
 
+// "A" to "Z" or "a" to "z".
+inline bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 // "A" to "Z" folded to lower case; every other character unchanged.
 inline int to_lower(int c) { return static_cast<unsigned>(c) - 'A' <= unsigned{'Z' - 'A'} ? c + 32 : c; }
 

@@ -293,6 +293,7 @@ void reset_all_modules() {
   eval_reset();
   fwd_reset();
   symtab_reset();
+  symfile_reset();
   emit_reset();
   listing_reset();
   cond_reset();

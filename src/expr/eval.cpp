@@ -113,10 +113,6 @@ void take_number(uint16_t value, const char* end) {
 
 namespace {
 
-bool fwd_pending_is_here() {
-  return fwd_pending.file == file_index && fwd_pending.line == line_number;
-}
-
 // The name noted by the operand's mode scan, if any.
 const char* noted_start = nullptr;
 const char* noted_end = nullptr;
@@ -144,7 +140,7 @@ const char* scan_name(const char* p) {
   }
   // Pass 2 repeats the size decision of pass 1 on each statement that had a
   // forward reference, whether or not this name is now defined.
-  if (pass_number == 2 && fwd_pending_is_here()) {
+  if (pass_number == 2 && fwd_pending_here()) {
     if (!zp_hint) abs_forced = 1;
     fwd_next();
   }

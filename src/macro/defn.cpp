@@ -116,8 +116,6 @@ void index_name(int32_t index) {
   set_best_below(node, &defntab[static_cast<size_t>(index)]);
 }
 
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 // A macro name is a letter, then letters, digits and ".".
 constexpr std::array<bool, 256> defn_name_chars = [] {
   std::array<bool, 256> t{};
