@@ -50,12 +50,6 @@ inline const char* skip_blanks(const char* p) {
   return p;
 }
 
-// The bytes that end a label or mnemonic word of a statement (NUL and the
-// is_space characters), which are also the only bytes where its operand can
-// end: the field splitter and the macro layout that foresees its fields
-// follow this one rule.
-inline bool is_field_word_end(char c) { return c == '\0' || is_space(static_cast<unsigned char>(c)); }
-
 // "A" to "Z" or "a" to "z".
 inline bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 

@@ -14,7 +14,7 @@ bool plain_indexed_readings = false;
 
 namespace {
 
-// What operand_mode's scan needs to know of each byte: most bytes are
+// What the mode's scan needs to know of each byte: most bytes are
 // passed over with one table look-up.
 enum scan_class : uint8_t { SCAN_OTHER, SCAN_END, SCAN_COMMA };
 
@@ -56,7 +56,7 @@ namespace {
   return has_y ? MODE_ZPY : MODE_ZP;
 }
 
-// operand_mode of `text`, inlined into both of its callers.
+// The mode that the syntax of `text` asks for.
 [[gnu::always_inline]] inline uint16_t mode_of(const char* text) {
   if (text[0] == '#') return MODE_IMM;
   const bool starts_with_a = text[0] == 'A' || text[0] == 'a';
@@ -67,8 +67,6 @@ namespace {
 }
 
 }  // namespace
-
-uint16_t operand_mode() { return mode_of(operand_field); }
 
 uint16_t operand_mode_plain(const char* text) {
   if (text[0] == '#') return MODE_IMM;
