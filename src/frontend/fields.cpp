@@ -4,11 +4,10 @@
 #include <bit>
 #include <cstring>
 
-#include "base/chars.h"
 #include "base/bytes.h"
+#include "base/chars.h"
 #include "base/state.h"
-#include "macro/defn.h"
-#include "macro/expand.h"
+#include "base/statement.h"
 
 namespace talpo {
 
