@@ -30,8 +30,12 @@ struct delivered_line {
   // current statement (report_line_errors in frontend/reader).
   uint8_t error_count = 0;
   const char* errors[MAX_LINE_ERRORS] = {};
-  // The fields of a macro body line that its layout foresees, or nothing.
-  foreseen_fields fields;
+  // The fields of a macro body line that its layout foresees, or null (they
+  // live with the body's layout, until the next line is read). Its
+  // label and operand lie `fields_shift` bytes further on in the line than
+  // the layout counted them (the length of a local label the line begins with).
+  const foreseen_fields* fields = nullptr;
+  uint8_t fields_shift = 0;
 
   // Keeps the error `msg`, if any (null: none).
   void add_error(const char* msg) {

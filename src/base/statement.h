@@ -74,17 +74,17 @@ inline bool operand_ends_at(const char* p) {
 
 // ---- Fields foreseen from a macro body's layout.
 
-// How much of a delivered line's fields its body line's layout foresees:
-// nothing (the splitter scans the line); all but where the operand ends,
-// which the splitter's scan of the operand finds; or all, the operand
-// running to the line's closing newline.
+// How much of a line's fields a macro body line's layout foresees: nothing
+// (the splitter scans the line); all but where the operand ends, which the
+// splitter's scan of the operand finds; or all, the operand running to the
+// line's closing newline.
 enum class foreseen : uint8_t { nothing, all_but_operand_end, all };
 
 // The fields of a line as the splitter would find them, foreseen.
 struct foreseen_fields {
   uint64_t key = 0;         // the mnemonic key
   uint64_t folded = 0;      // the bytes of mnemonic_field, NUL padded
-  uint8_t label_len = 0;    // the label's length, at the line's start
+  uint8_t label_len = 0;    // the label's length (without one ":")
   uint8_t operand_at = 0;   // where the operand begins in the line
   foreseen known = foreseen::nothing;
 };

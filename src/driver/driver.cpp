@@ -417,12 +417,12 @@ void assemble_file(std::string_view bytes) {
   reader_set_source(bytes);
   if (map_file) line_watch = line_number;  // pass 2 of a run that writes the memory map
   while (!end_seen) {
-    const delivered_line line = getline(line_buffer);
-    if (!line.text) break;
+    const delivered_line* line = getline(line_buffer);
+    if (!line) break;
     count_line();
     listing_new_line();
-    report_line_errors(line);  // found while the line was read, before it was the statement
-    if (split_fields(line)) dispatch_statement();
+    report_line_errors(*line);  // found while the line was read, before it was the statement
+    if (split_fields(*line)) dispatch_statement();
     // The option first: with the listing off, each line makes one test.
     if (opt_list == 1 && pass_number == 2 && !no_list) list_line();
     end_statement_bytes();

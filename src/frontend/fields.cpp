@@ -191,8 +191,8 @@ uint16_t leave_fields_empty(uint16_t result) {
 // known, and the operand's end is looked for only where it is not the
 // line's closing newline.
 uint16_t take_fields(const delivered_line& line) {
-  const foreseen_fields& f = line.fields;
-  const size_t n = f.label_len;
+  const foreseen_fields& f = *line.fields;
+  const size_t n = f.label_len + line.fields_shift;
   constexpr size_t BLOCK = 16;
   if (n == 0) {
     label_field[0] = '\0';  // most body lines
@@ -205,7 +205,7 @@ uint16_t take_fields(const delivered_line& line) {
   }
   mnemonic_key = f.key;
   std::memcpy(mnemonic_field, &f.folded, sizeof mnemonic_field);
-  const size_t at = f.operand_at;
+  const size_t at = f.operand_at + line.fields_shift;
   if (f.known != foreseen::all) {
     split_operand(line_buffer + at);
     return 1;
@@ -224,7 +224,7 @@ uint16_t take_fields(const delivered_line& line) {
 
 uint16_t split_fields(const delivered_line& line) {
   if (line.in_definition) return leave_fields_empty(0);
-  if (line.fields.known != foreseen::nothing) return take_fields(line);
+  if (line.fields) return take_fields(line);
   const char first = line_buffer[0];
   if (is_only_listed_first(first)) return leave_fields_empty(0);
 

@@ -16,6 +16,12 @@ namespace talpo {
 text_cursor src_file;
 char fnline[FNLINE_SIZE];
 
+// The line getline delivered last. Its part in a definition changes only
+// where the definition store sees a line (pass_store), the one place where
+// a definition opens or closes, and is taken afresh when a source is set (a
+// definition left open at the end of a file goes on in the next).
+static delivered_line delivered;
+
 // The macro-body file is created when the run's first source is set, just
 // before the first call of getline, which reads nothing without a source.
 static bool fnfile_pending = true;
@@ -55,6 +61,7 @@ void reader_set_source(std::string_view bytes) {
     if (open_fnfile() != 0) fatal_error("error upon initial entry to getline()");
   }
   firstpass = pass_number == 1 ? 1 : 0;
+  delivered.in_definition = defining != 0;
   src_file = text_begin(bytes);
   next_m = find_m(src_file.cur);
   source_begin = lines_counted_to = src_file.cur;
@@ -139,17 +146,25 @@ enum class fetched { nothing, body_line, source_line };
   take_arguments(skip_word(walked));
 }
 
-// The macro processor's part in a line: an invocation starts its macro; any
-// other line goes to the definition store (scan_defn) while a definition is
-// open or where `may_name_macro()` says it may hold "MACRO", and is left out
-// where the store could only pass it by. An error the store finds is kept
+// Hands `line` to the definition store, which opens, records or closes a
+// definition: only the store can open one, or leave one open, so the line's
+// part in a definition is known from here on. An error it finds is kept
 // with the line.
+static void pass_store(delivered_line& line) {
+  line.add_error(scan_defn(line.text));
+  line.in_definition = defining != 0;
+}
+
+// The macro processor's part in a line: an invocation starts its macro; any
+// other line goes to the definition store while a definition is open or
+// where `may_name_macro()` says it may hold "MACRO", and is left out where
+// the store could only pass it by (no definition is open then, nor opens).
 template <typename F>
 [[gnu::always_inline]] static inline void pass_macro_processor(delivered_line& line, F may_name_macro) {
   if (line.text[0] == '!' && !defining)
     invoke_macro(line.text);
   else if (defining || may_name_macro())
-    line.add_error(scan_defn(line.text));
+    pass_store(line);
 }
 
 // An expansion longer than the statement buffer keeps what fits and its
@@ -183,8 +198,8 @@ static void copy_expansion(char* buf, const char* text, size_t len) {
 // into `buf` whole and begins with no "!"; any other may lie in expbuf,
 // where it is cut to fit before it is acted on and then copied to `buf`.
 static void take_body_line(char* buf, delivered_line& line) {
-  if (line.fields.known != foreseen::nothing) {
-    if (defining || expansion_may_name_macro()) line.add_error(scan_defn(line.text));
+  if (line.fields) {
+    if (defining || expansion_may_name_macro()) pass_store(line);
     return;
   }
   const bool in_expbuf = line.text == expbuf;
@@ -196,13 +211,15 @@ static void take_body_line(char* buf, delivered_line& line) {
   }
 }
 
-delivered_line getline(char* buf) {
+const delivered_line* getline(char* buf) {
   // A raw line always fits the statement buffer; only an expansion can be cut.
   static_assert(FNLINE_SIZE <= LINE_BUFFER_SIZE && FNLINE_SIZE == BODY_PIECE_SIZE);
-  delivered_line line;
+  delivered_line& line = delivered;
+  line.error_count = 0;
+  line.fields = nullptr;
   switch (fetch(buf, line)) {
     case fetched::nothing:
-      return line;
+      return nullptr;
     case fetched::source_line:
       pass_macro_processor(line, source_piece_has_m);
       break;
@@ -210,8 +227,7 @@ delivered_line getline(char* buf) {
       take_body_line(buf, line);
       break;
   }
-  line.in_definition = defining != 0;
-  return line;
+  return &line;
 }
 
 void report_line_errors(const delivered_line& line) {
@@ -224,6 +240,7 @@ void reader_reset() {
   source_begin = lines_counted_to = nullptr;
   newlines_counted = 0;
   fnline[0] = '\0';
+  delivered = delivered_line{};
   fnfile_pending = true;
 }
 

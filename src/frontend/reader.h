@@ -31,14 +31,15 @@ extern char fnline[FNLINE_SIZE];
 void reader_set_source(std::string_view bytes);
 
 // Copies the next line (after macro expansion) into `buf` and returns it
-// with what the reader learnt of it: its text (null at the end of the
-// current source file, `buf` untouched then), whether it belongs to an open
-// definition, the fields a body line's layout foresees, and the errors found
-// while reading it. A line from a running body is that body's next line,
-// expanded. A line whose first byte is 0 or 0xFF ends the file, as does a
-// body that runs past the end of the body file ("fetch():  fnfile returned
-// NULL.", after which every running body is given up).
-delivered_line getline(char* buf);
+// with what the reader learnt of it: its text (in `buf`), whether it belongs
+// to an open definition, the fields a body line's layout foresees, and the
+// errors found while reading it; null at the end of the current source file
+// (`buf` untouched then). The record is the reader's and holds until the
+// next call. A line from a running body is that body's next line, expanded.
+// A line whose first byte is 0 or 0xFF ends the file, as does a body that
+// runs past the end of the body file ("fetch():  fnfile returned NULL.",
+// after which every running body is given up).
+const delivered_line* getline(char* buf);
 
 // Reports the errors found while `line` was read (an expansion cut to fit
 // the statement buffer, a definition inside an expansion) through

@@ -17,11 +17,6 @@ char expbuf[EXPBUF_CHARS + EXPBUF_BLOCK];
 
 namespace {
 
-// The length of the expansion in expbuf: what passes EXPBUF_CHARS is
-// dropped, while the line is still scanned to the end so that every local
-// label it uses is generated.
-size_t exp_len = 0;
-
 // False if the expansion in expbuf holds no "M", so no "MACRO" either.
 bool exp_may_name_macro = true;
 
@@ -102,14 +97,15 @@ bool put_pieces(actv& r, const body_seg* seg, const body_seg* end, const char* t
 }
 
 // Expands line k of `form` for the activation `r` to `out` (expbuf, or a
-// statement buffer); false if it does not fit there, which happens only for
-// the direct sink. Every local label the line reaches is generated and kept
-// for the activation, so that a second try gives the same line; into
-// expbuf every one is reached, even one that falls beyond the cut. The
-// length and the sources are held in locals: the bytes stored could
-// otherwise alias them and force a reload after every copy.
+// statement buffer), its length into `length`; false if it does not fit
+// there, which happens only for the direct sink. Into expbuf, what passes
+// EXPBUF_CHARS is dropped, while the line is still expanded to its end:
+// every local label the line reaches is generated and kept for the
+// activation, so that a second try gives the same line. The length and the
+// sources are held in locals: the bytes stored could otherwise alias them
+// and force a reload after every copy.
 template <sink To>
-bool put_line(actv& r, const body_form& form, size_t k, char* out) {
+bool put_line(actv& r, const body_form& form, size_t k, char* out, uint32_t& length) {
   const body_line& line = form.lines[k];
   const body_seg* const seg = form.segs.data() + line.seg_begin;
   const body_seg* const end = seg + line.seg_count;
@@ -119,7 +115,7 @@ bool put_line(actv& r, const body_form& form, size_t k, char* out) {
                                   : put_plain_pieces<To>(seg, end, text, r.arg, out, len);
   if (!put) return false;
   out[len] = '\0';
-  exp_len = len;
+  length = static_cast<uint32_t>(len);
   exp_may_name_macro = line.holds_m || r.arg.holds_m;
   return true;
 }
@@ -132,7 +128,7 @@ bool put_line(actv& r, const body_form& form, size_t k, char* out) {
 // False at an argument or label longer than a block (any label generated
 // stays kept for the activation, so the general way gives the same line).
 template <bool LOCALS>
-bool put_short_line(actv& r, const body_form& form, const body_line& line, char* out) {
+bool put_short_line(actv& r, const body_form& form, const body_line& line, char* out, uint32_t& length) {
   static_assert(body_line::SHORT_PIECE <= EXPBUF_BLOCK && EXPBUF_BLOCK <= COPY_PADDING);
   const body_seg* s = form.segs.data() + line.seg_begin;
   const body_seg* const end = s + line.seg_count;
@@ -161,20 +157,21 @@ bool put_short_line(actv& r, const body_form& form, const body_line& line, char*
     o += s[1].len;
   }
   *o = '\0';
-  exp_len = static_cast<size_t>(o - out);
+  length = static_cast<uint32_t>(o - out);
   exp_may_name_macro = line.holds_m | arg.holds_m;  // both loaded, no branch
   return true;
 }
 
 // put_short_line for a line with or without local labels.
-bool put_short(actv& r, const body_form& form, const body_line& line, char* out) {
-  return line.has_local ? put_short_line<true>(r, form, line, out) : put_short_line<false>(r, form, line, out);
+bool put_short(actv& r, const body_form& form, const body_line& line, char* out, uint32_t& length) {
+  return line.has_local ? put_short_line<true>(r, form, line, out, length)
+                        : put_short_line<false>(r, form, line, out, length);
 }
 
 // The same into expbuf, for the few lines that may not fit a statement
 // buffer: kept out of line, so that the usual path stays small.
-[[gnu::noinline]] void put_line_in_expbuf(actv& r, const body_form& form, size_t k) {
-  put_line<sink::expbuf>(r, form, k, expbuf);
+[[gnu::noinline]] void put_line_in_expbuf(actv& r, const body_form& form, size_t k, uint32_t& length) {
+  put_line<sink::expbuf>(r, form, k, expbuf, length);
 }
 
 // True if argument `slot` of `arg` was written without quotes, so that it
@@ -194,22 +191,17 @@ bool unquoted_item(const arg_slots& arg, int slot) {
 // operand runs whole to the newline only if its argument holds none. Behind
 // a local label the fields lie further on by the label's length.
 void foresee_fields(const actv& r, const body_line& line, delivered_line& out) {
-  if (line.fields == foreseen::nothing) return;
+  if (line.fields.known == foreseen::nothing) return;
   if (line.operand_arg != body_line::NO_SLOT) {
-    if (line.fields == foreseen::all) {
+    if (line.fields.known == foreseen::all) {
       if (!unquoted_item(r.arg, line.operand_arg)) return;
     } else {
       const char c = r.arg.text[r.arg.off[line.operand_arg]];
       if (is_blank(c)) return;
     }
   }
-  const uint8_t shift = r.label[line.label_slot].len & line.label_mask;
-  foreseen_fields& f = out.fields;
-  f.key = line.key;
-  f.folded = line.folded;
-  f.label_len = static_cast<uint8_t>(line.label_len + shift);
-  f.operand_at = static_cast<uint8_t>(line.operand_at + shift);
-  f.known = line.fields;
+  out.fields_shift = line.local_label_first ? r.label[line.label_slot].len : 0;
+  out.fields = &line.fields;
 }
 
 // Makes `r` a fresh activation of `defnptr`.
@@ -262,14 +254,14 @@ body_read expand_next_line(char* buf, delivered_line& out) {
   const uint32_t k = r.next_line++;
   const body_line& line = form.lines[k];
   if (line.first_byte == '\xFF') return body_read::not_delivered;
-  if ((line.short_pieces && put_short(r, form, line, buf)) || put_line<sink::direct>(r, form, k, buf)) {
+  if ((line.short_pieces && put_short(r, form, line, buf, out.length)) ||
+      put_line<sink::direct>(r, form, k, buf, out.length)) {
     out.text = buf;
     foresee_fields(r, line, out);
   } else {
-    put_line_in_expbuf(r, form, k);
+    put_line_in_expbuf(r, form, k, out.length);
     out.text = expbuf;
   }
-  out.length = static_cast<uint32_t>(exp_len);
   return body_read::line;
 }
 
@@ -305,7 +297,6 @@ void expand_reset() {
   actvcount = 0;
   init_labelctr();
   expbuf[0] = '\0';
-  exp_len = 0;
   exp_may_name_macro = true;
 }
 

@@ -90,7 +90,8 @@ void take_arguments(const char* p);
 // length. body_read::line then. Moves past a line that is not delivered:
 // body_read::not_delivered. At the body's terminator line gives
 // body_read::end, and body_read::missing when the body file ends before it;
-// neither moves on. Only the text, the length and the fields are set.
+// neither moves on. Only the text, the length and the fields (left as they
+// are where nothing is foreseen) are set.
 body_read expand_next_line(char* buf, delivered_line& line);
 
 // False when the last expansion cannot hold the word "MACRO": none of

@@ -148,7 +148,7 @@ void fix_fields(const body_form& form, body_line& laid) {
   if (seg->len == 0) ++seg;  // the empty text piece before a first piece of another kind
   const bool local_label = seg < segs_end && seg->kind == seg_kind::local;
   laid.label_slot = local_label ? seg->slot : 0;
-  laid.label_mask = local_label ? 0xFF : 0;
+  laid.local_label_first = local_label;
   if (local_label) ++seg;
   // The literal text at the line's start, or behind its local label; what
   // follows it is the line's end (a NUL) or another piece.
@@ -166,7 +166,8 @@ void fix_fields(const body_form& form, body_line& laid) {
   const auto unknown = [&](const char* p) { return p == lead_end && !ends_line; };
 
   const char* p = lead;
-  laid.label_len = 0;
+  foreseen_fields& f = laid.fields;
+  f.label_len = 0;
   if (local_label) {
     // A local label has no word end and no ":" in it: the next piece must end its word.
     if (unknown(p) || !is_field_word_end(p == lead_end ? '\0' : *p)) return;
@@ -175,7 +176,7 @@ void fix_fields(const body_form& form, body_line& laid) {
     if (is_only_listed_first(lead[0]) || lead[0] == '.') return;
     p = word_end_in(lead, lead_end);
     if (unknown(p)) return;
-    laid.label_len = static_cast<uint8_t>(label_length(lead, static_cast<size_t>(p - lead)));
+    f.label_len = static_cast<uint8_t>(label_length(lead, static_cast<size_t>(p - lead)));
   }
   const char* const mnemonic = blanks_end_in(p, lead_end);
   if (unknown(mnemonic)) return;
@@ -190,10 +191,10 @@ void fix_fields(const body_form& form, body_line& laid) {
   uint8_t inner_arg = body_line::NO_SLOT;
   const bool whole = operand_runs_to_newline(form, operand, lead_end, seg, segs_end, inner_arg);
   if (whole) laid.operand_arg = inner_arg;
-  laid.key = mnemonic_key_of(mnemonic, static_cast<size_t>(mnemonic_end - mnemonic));
-  laid.folded = folded_mnemonic(laid.key);
-  laid.operand_at = static_cast<uint8_t>(operand - lead);
-  laid.fields = whole ? foreseen::all : foreseen::all_but_operand_end;
+  f.key = mnemonic_key_of(mnemonic, static_cast<size_t>(mnemonic_end - mnemonic));
+  f.folded = folded_mnemonic(f.key);
+  f.operand_at = static_cast<uint8_t>(operand - lead);
+  f.known = whole ? foreseen::all : foreseen::all_but_operand_end;
 }
 
 

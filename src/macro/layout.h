@@ -48,7 +48,7 @@ struct body_seg {
 };
 
 // One laid-out body line: where its pieces are, and what expansion needs
-// to know of it without a look at them. 32 bytes: an index is one shift.
+// to know of it without a look at them.
 //
 // Its fields are foreseen (`fields`, see foreseen in base/statement.h)
 // where its literal pieces fix them whatever the arguments hold: the label
@@ -57,9 +57,11 @@ struct body_seg {
 // begins (operand_arg: it must be no blank when run). All fields are
 // foreseen when the operand runs to the line's closing newline, with no
 // blank in its text pieces and at most one argument (operand_arg), which
-// must be written without quotes when run.
-struct alignas(8) body_line {
+// must be written without quotes when run. Behind a local label, the label
+// and the operand are counted from the label's end.
+struct body_line {
   static constexpr uint8_t NO_SLOT = 0xFF;
+  foreseen_fields fields;
   // Its pieces are segs[seg_begin .. seg_begin + seg_count): text pieces
   // and the others alternate, beginning and ending with text (an empty one
   // where two others meet), so that expansion need not test their kinds.
@@ -70,29 +72,20 @@ struct alignas(8) body_line {
   // is longer either: each piece is one block copy.
   static constexpr size_t SHORT_PIECE = COPY_PADDING;
   bool short_pieces = false;
-  // 0xFF if the line begins with a local label (label_slot's), else 0: the
-  // label's length masked by it is how far the foreseen fields are shifted.
-  uint8_t label_mask = 0;
-  // The foreseen mnemonic key and mnemonic_field.
-  uint64_t key = 0;
-  uint64_t folded = 0;
+  // The line begins with a local label, label_slot's: the foreseen fields
+  // lie further on by that label's length.
+  bool local_label_first = false;
+  uint8_t label_slot = 0;
   char first_byte = 0;     // its first byte as stored
   // Its literal pieces hold an "M". A line whose pieces and arguments hold
   // none cannot name "MACRO" (a local label has no "M"), so the search for
   // that word can be left out.
   bool holds_m = false;
   bool has_local = false;  // one of its pieces is a local label
-  foreseen fields = foreseen::nothing;
-  // The label's length (without one ":") and where the operand begins in
-  // the line; behind a local label both are counted from the label's end.
-  uint8_t label_len = 0;
-  uint8_t operand_at = 0;
   // all_but_operand_end: the argument whose first byte begins the operand;
   // all: the argument inside the operand. Else NO_SLOT.
   uint8_t operand_arg = NO_SLOT;
-  uint8_t label_slot = 0;         // a local label: its slot
 };
-static_assert(sizeof(body_line) == 32);
 
 // A body laid out for one pattern of given arguments, so that running it is
 // a few copies per line. The pattern matters because a parameter whose

@@ -184,7 +184,7 @@ void note(reading& r, const std::string& diff) {
 // The checks of one delivered line.
 void check_line(reading& r, const delivered_line& line) {
   const uint16_t result = split_fields(line);
-  if (line.fields.known != foreseen::nothing && result) ++r.fixed_lines;
+  if (line.fields && result) ++r.fixed_lines;
   note(r, split_difference(result));
   if (result && pass_number == 1) note(r, operand_difference());
   for (const char* p = line_buffer; *p; ++p) {
@@ -199,11 +199,11 @@ void read_pass(const std::vector<std::string>& sources, reading& r) {
   line_number = 0;
   for (file_index = 1; file_index <= file_count; ++file_index) {
     reader_set_source(sources[static_cast<size_t>(file_index - 1)]);
-    for (delivered_line got; (got = getline(line_buffer)).text;) {
+    while (const delivered_line* got = getline(line_buffer)) {
       ++line_number;
-      report_line_errors(got);
+      report_line_errors(*got);
       read_line line{line_buffer};
-      check_line(r, got);
+      check_line(r, *got);
       line.errors = error_count;
       line.defining = defining != 0;
       r.lines.push_back(std::move(line));

@@ -56,11 +56,12 @@ class FixedFields : public talpo_test::clean_state {
     reader_set_source(source);
     fields last{};
     fixed = false;
-    for (delivered_line line; (line = getline(line_buffer)).text;) {
-      fixed = line.fields.known != foreseen::nothing;
-      last = split_now(line);
-      line.fields = foreseen_fields{};
-      const fields scanned = split_now(line);
+    while (const delivered_line* line = getline(line_buffer)) {
+      fixed = line->fields != nullptr;
+      last = split_now(*line);
+      delivered_line scan = *line;
+      scan.fields = nullptr;
+      const fields scanned = split_now(scan);
       EXPECT_EQ(last, scanned) << "line \"" << line_buffer << "\"";
     }
     return last;

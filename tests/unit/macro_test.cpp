@@ -116,7 +116,7 @@ class MacroRun : public talpo_test::clean_state {
     pass_number = 1;
     reader_set_source(source);
     std::vector<std::string> lines;
-    for (delivered_line line; (line = getline(line_buffer)).text;) lines.emplace_back(line.text);
+    while (const delivered_line* line = getline(line_buffer)) lines.emplace_back(line->text);
     EXPECT_TRUE(close_fnfile());
     return lines;
   }
