@@ -1,7 +1,7 @@
 // Character routines shared by every scanner of the assembler: the field
 // splitter, the operand and expression scanners, the line reader and the
 // macro processor. They run on nearly every byte of both passes, so they are
-// inline here: a call would cost more than the test itself.
+// inline here.
 #pragma once
 
 #include <cstdint>

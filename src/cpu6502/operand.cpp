@@ -124,7 +124,7 @@ constexpr suffix_rule SUFFIX_INDY = {"),y", "Missing '),Y'"};
 // Where `text` begins with the suffix of `rule` (the index letter in either
 // case) ended by a keyword delimiter or the end: the position after it; else
 // null. The same as matching the all-capital and the all-small spelling as
-// words. A template, so that the loop unrolls into two or three comparisons.
+// words. A template, so that each rule's loop runs over a constant text.
 template <const suffix_rule& rule>
 [[gnu::always_inline]] inline const char* after_suffix(const char* text) {
   for (int i = 0; rule.text[i]; ++i, ++text) {
@@ -253,7 +253,7 @@ bool encode_zero_page(uint16_t opcode, uint16_t mode) {
   return true;
 }
 
-// Switches on the small number of the mode: one jump through a table. A mode
+// Switches on the small number of the mode, whose cases are dense. A mode
 // with other bits than its own (none is passed) would take the case of its
 // lowest bit.
 void encode_in_mode(uint16_t opcode, uint16_t mode) {

@@ -174,8 +174,7 @@ void write_xref_entry(std::string_view name, const symbol_entry& sym) {
 // The symbol file's lines are formatted here through a pointer, with no
 // size check per character, and written in pieces of about FLUSH_SIZE bytes;
 // it keeps its size between runs. Left uninitialised: every byte written out
-// is formatted first, and filling 64 KB with zeros cost more than the lines
-// of a small program.
+// is formatted first.
 std::unique_ptr<char[]> sym_lines;
 size_t sym_lines_size = 0;
 

@@ -25,8 +25,7 @@ std::vector<xref_entry> xref_uses;
 void symbol_store::push_back(const symbol_entry& e) {
   if (size_ == blocks_.size() << BLOCK_BITS) {
     // Either step may throw; the block is freed and the store unchanged.
-    // Uninitialised: each entry is written whole when added, and filling
-    // the block first cost a few instructions per entry.
+    // Uninitialised: each entry is written whole when added.
     auto block = std::make_unique_for_overwrite<symbol_entry[]>(BLOCK_MASK + 1);
     blocks_.push_back(std::move(block));
   }
@@ -46,10 +45,8 @@ namespace {
 // a run such as L0120 to L0129 fill neighbouring home slots (see hash_name),
 // so runs collide with runs: after the home slot the probes go a stride of
 // the hash's high bits further each time, out of the run at once, where
-// steps of 1, 2, 3, ... slots from a home slot inside a run mostly stayed
-// in it.
-// Measured on a million labels in ascending and in random order: 3 % fewer
-// instructions, at most 1 % more cache misses, no change in time measurable.
+// steps of 1, 2, 3, ... slots from a home slot inside a run would mostly
+// stay in it.
 struct slot {
   uint32_t hash;
   uint32_t number_plus_one;
@@ -116,12 +113,9 @@ uint64_t new_hash_key() {
 // only in their last character (loop1, loop2, ...; L0120 to L0129) land in
 // neighbouring slots, so a program that uses names near the ones it just
 // defined finds them in cache lines it has just read. Other names spread over
-// the whole table. Measured on a million labels in ascending order: a hash of
-// the whole name executes about as many instructions but takes about a third
-// longer (a table of a million names is far larger than the caches). A name
-// of at most 8 bytes, most names, is hashed from its head (head_of), which
-// the look-up has already read; a longer one eight bytes per step. Inlined:
-// the call cost more than the few instructions of a short name's hash.
+// the whole table. A name of at most 8 bytes, most names, is hashed from its
+// head (head_of), which the look-up has already read; a longer one eight
+// bytes per step.
 [[gnu::always_inline]] inline uint32_t hash_name(std::string_view name, uint64_t head) {
   const size_t n = name.size();
   if (n == 0) return 0;
@@ -197,8 +191,7 @@ size_t next_defined = 0;
 size_t probe_stride(uint32_t hash) { return (hash >> 16) | 1; }
 
 // The slots after the first one probed for `name`, out of line: most
-// lookups end at their first slot, and the probe loop's registers would
-// otherwise be saved and restored on every one.
+// lookups end at their first slot, and the probe loop stays off their way.
 [[gnu::noinline]] slot& slot_after_first(std::string_view name, uint64_t head, uint32_t hash) {
   const size_t mask = slots.size() - 1;
   const size_t stride = probe_stride(hash);

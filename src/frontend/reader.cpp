@@ -134,8 +134,7 @@ enum class fetched { nothing, body_line, source_line };
   return fetched::source_line;
 }
 
-// "!" word, blanks, macro name, arguments: starts the macro if one is
-// defined. Inlined into the line loop that runs it, which it keeps whole.
+// "!" word, blanks, macro name, arguments: starts the macro if one is defined.
 [[gnu::always_inline]] static inline void invoke_macro(const char* text) {
   const char* p = skip_blanks(skip_word(text));
   const char* walked;

@@ -52,7 +52,7 @@ constexpr int MAX_DECIMAL_WIDTH = 8;
 
 // A decimal number right-aligned in `width` characters (at most
 // MAX_DECIMAL_WIDTH), padded with `pad` (the "%05d" and "%2d" columns): the
-// digits are made by hand, which costs a fraction of a general conversion.
+// digits are made by hand, without a general conversion.
 char* put_decimal(char* p, int value, int width, char pad) {
   if (value < 0) {
     char digits[16];
