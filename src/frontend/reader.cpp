@@ -18,8 +18,8 @@ char fnline[FNLINE_SIZE];
 
 // The line getline delivered last. Its part in a definition changes only
 // where the definition store sees a line (pass_store), the one place where
-// a definition opens or closes, and is taken afresh when a source is set (a
-// definition left open at the end of a file goes on in the next).
+// a definition opens or closes; it carries over from one source, and one
+// pass, to the next, as an open definition does.
 static delivered_line delivered;
 
 // The macro-body file is created when the run's first source is set, just
@@ -61,7 +61,6 @@ void reader_set_source(std::string_view bytes) {
     if (open_fnfile() != 0) fatal_error("error upon initial entry to getline()");
   }
   firstpass = pass_number == 1 ? 1 : 0;
-  delivered.in_definition = defining != 0;
   src_file = text_begin(bytes);
   next_m = find_m(src_file.cur);
   source_begin = lines_counted_to = src_file.cur;
