@@ -43,7 +43,7 @@ test: build
 test-sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_ARGS=-DTALPO_SANITIZE=ON
 
-# The same suite built without the SSE2 code paths (base/simd.h): the code
+# The same suite built without the SSE2 code paths (base/bytes.h): the code
 # that machines without SSE2 run, tested here. No profile: it is not timed.
 test-portable:
 	$(MAKE) test BUILD=build-portable CMAKE_ARGS="-DTALPO_PORTABLE=ON -DTALPO_PGO=OFF"

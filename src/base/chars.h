@@ -1,7 +1,7 @@
 // Character routines shared by every scanner of the assembler: the field
 // splitter, the operand and expression scanners, the line reader and the
 // macro processor. They run on nearly every byte of both passes, so they are
-// inline here: a call would cost more than the test itself.
+// inline here.
 #pragma once
 
 #include <cstdint>
@@ -50,26 +50,11 @@ inline const char* skip_blanks(const char* p) {
   return p;
 }
 
-// The bytes that end a label or mnemonic word of a statement (NUL and the
-// is_space characters), which are also the only bytes where its operand can
-// end: the field splitter and the macro layout that foresees its fields
-// follow this one rule.
-inline bool is_field_word_end(char c) { return c == '\0' || is_space(static_cast<unsigned char>(c)); }
+// "A" to "Z" or "a" to "z".
+inline bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // "A" to "Z" folded to lower case; every other character unchanged.
 inline int to_lower(int c) { return static_cast<unsigned>(c) - 'A' <= unsigned{'Z' - 'A'} ? c + 32 : c; }
-
-// The eight bytes of `w`, each "A" to "Z" folded to lower case as to_lower
-// does. Each sum stays inside its byte: the high bits are cleared first.
-inline uint64_t lower_case_word(uint64_t w) {
-  constexpr uint64_t ones = 0x0101010101010101ull;
-  constexpr uint64_t highs = 0x8080808080808080ull;
-  const uint64_t seven = w & ~highs;
-  const uint64_t above_z = seven + (0x7F - 'Z') * ones;  // high bit: byte > "Z"
-  const uint64_t from_a = seven + (0x80 - 'A') * ones;   // high bit: byte >= "A"
-  const uint64_t capital = from_a & ~above_z & ~w & highs;
-  return w | (capital >> 2);
-}
 
 // True for the keyword delimiters " \t\n,+-];*".
 inline bool is_keyword_delimiter(char c) {

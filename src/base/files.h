@@ -15,8 +15,7 @@ namespace talpo {
 int create_temp_fd(const char* name);
 
 // fwrite of `n` bytes, without the stream's lock where the C library offers
-// that: the assembler runs on one thread, and for a short record the lock
-// costs as much as the copy.
+// that: the assembler runs on one thread, so the lock guards nothing.
 inline size_t write_bytes(const void* bytes, size_t n, FILE* fp) {
 #ifdef __GLIBC__
   return fwrite_unlocked(bytes, 1, n, fp);

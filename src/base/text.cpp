@@ -1,14 +1,11 @@
 #include "base/text.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
-namespace talpo {
+#include "base/bytes.h"
 
-using text_detail::bytes16;
-using text_detail::first_set;
-using text_detail::halves;
+namespace talpo {
 
 namespace {
 
@@ -19,20 +16,12 @@ const char* find_or_end(const char* from, const char* end, char c) {
   return at ? static_cast<const char*>(at) : end;
 }
 
-// True if any byte of the word `w` equals `b` (the usual has-zero-byte test on
-// w XOR b-repeated; exact as a yes/no answer).
-bool word_has_byte(uint64_t w, unsigned char b) {
-  const uint64_t x = w ^ (0x0101010101010101ull * b);
-  return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
-}
-
 // True if the `n` bytes at `p` hold a carriage return or a 0x1A, eight bytes
 // at a time.
 [[gnu::noinline]] bool has_special_byte(const char* p, size_t n) {
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, p + i, 8);
+    const uint64_t w = load_u64(p + i);
     if (word_has_byte(w, '\r') || word_has_byte(w, 0x1A)) return true;
   }
   for (; i < n; ++i)
@@ -84,10 +73,9 @@ bool piece_is_plain(text_cursor& t, size_t span) {
 char* copy_line_text(const char* line, size_t size, char* to) {
   size_t i = 0;
   for (; i + 16 <= size; i += 16) {
-    bytes16 v;
-    std::memcpy(&v, line + i, 16);
-    std::memcpy(to + i, &v, 16);
-    const int at = first_set(reinterpret_cast<halves>((v == '\n') | (v == '\0')));
+    const bytes16 v = load16(line + i);
+    store16(to + i, v);
+    const int at = first_equal_either(v, '\n', '\0');
     if (at < 16) return to + i + at;
   }
   for (; i < size && line[i] != '\n' && line[i] != '\0'; ++i) to[i] = line[i];

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "base/simd.h"
+#include "base/bytes.h"
 
 namespace talpo {
 
@@ -50,51 +50,24 @@ inline size_t read_line_piece(text_cursor& t, char* buf, int size);
 // ---- The parts of read_line_piece; only it and this module use them.
 namespace text_detail {
 
-// Sixteen bytes as one value of the compiler's vector extension (gcc and
-// clang; SSE2 on x86-64, plain words elsewhere).
-typedef char bytes16 __attribute__((vector_size(16)));
-typedef uint64_t halves __attribute__((vector_size(16)));
-
-// The index of the first byte that is 0xFF in `mask` (a comparison of 16
-// bytes), or 16. With SSE2 the bytes' top bits are gathered into one word,
-// whose bit 16 stands for "none": no test and no branch.
-inline int first_set(halves mask) {
-#if TALPO_USE_SSE2
-  const auto bits = static_cast<uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(mask)));
-  return std::countr_zero(bits | 0x10000u);
-#else
-  if (mask[0]) return std::countr_zero(mask[0]) >> 3;
-  if (mask[1]) return 8 + (std::countr_zero(mask[1]) >> 3);
-  return 16;
-#endif
-}
-
-// The index of the first byte of `v` equal to `c`, or 16.
-inline int first_equal(bytes16 v, char c) { return first_set(reinterpret_cast<halves>(v == c)); }
-
 // Copies the bytes at `from` into `buf` up to and including the first
 // newline, at most `limit` of them, and returns how many. Sixteen bytes are
 // loaded, stored and searched at a time: one pass, where a memchr and a
 // memcpy would each cost a call and a pass on a line of a few words.
 inline size_t copy_to_newline(const char* from, size_t limit, char* buf) {
-  static_assert(std::endian::native == std::endian::little, "the first byte must be the lowest");
   size_t i = 0;
   for (; i + 16 <= limit; i += 16) {
-    bytes16 v;
-    std::memcpy(&v, from + i, 16);
-    std::memcpy(buf + i, &v, 16);
+    const bytes16 v = load16(from + i);
+    store16(buf + i, v);
     const int at = first_equal(v, '\n');
     if (at < 16) return i + static_cast<size_t>(at) + 1;
   }
   // Fewer than 16 bytes before the limit (the end of the text is near): one
   // word of 8 if there is room for it, then single bytes.
   if (i + 8 <= limit) {
-    uint64_t w;
-    std::memcpy(&w, from + i, 8);
+    const uint64_t w = load_u64(from + i);
     std::memcpy(buf + i, &w, 8);
-    const uint64_t x = w ^ 0x0A0A0A0A0A0A0A0Aull;  // zero bytes where the newlines are
-    const uint64_t nl = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
-    if (nl) return i + static_cast<size_t>(std::countr_zero(nl) >> 3) + 1;
+    if (const uint64_t nl = bytes_equal(w, '\n')) return i + static_cast<size_t>(first_flagged(nl)) + 1;
     i += 8;
   }
   for (; i < limit; ++i) {
@@ -105,8 +78,7 @@ inline size_t copy_to_newline(const char* from, size_t limit, char* buf) {
 }
 
 // The byte-at-a-time rules, for a piece that holds a carriage return or
-// 0x1A (out of line, like the other rare path: the common path keeps its
-// registers).
+// 0x1A; out of line, like the other rare path, so that the common path stays small.
 [[gnu::noinline]] size_t read_piece_slowly(text_cursor& t, char* buf, size_t room);
 
 // True if the `span` bytes at the cursor hold no carriage return and no
@@ -116,7 +88,7 @@ inline size_t copy_to_newline(const char* from, size_t limit, char* buf) {
 
 }  // namespace text_detail
 
-// Inline: it runs once per line read. Most pieces are a whole line without a carriage return: copied at once,
+// Most pieces are a whole line without a carriage return: copied at once,
 // then checked for the special bytes (and read again slowly if it has one).
 inline size_t read_line_piece(text_cursor& t, char* buf, int size) {
   size_t n = 0;

@@ -8,7 +8,7 @@ namespace talpo {
 
 namespace {
 
-// How one class encodes one of the modes that operand_mode can answer.
+// How one class encodes one of the modes that operand_mode_read can answer.
 enum form_kind : uint8_t {
   FORM_ONE,      // a single form: `mode` with `bits` and `cycles`
   FORM_ZP_ABS,   // zero page if the value fits, else the absolute form
@@ -18,7 +18,7 @@ enum form_kind : uint8_t {
 constexpr uint16_t ASKED_ANY = 0;  // the class never looks at the operand text
 
 struct class_form {
-  uint16_t asked;  // the mode from operand_mode
+  uint16_t asked;  // the mode from operand_mode_read
   form_kind kind;
   uint16_t mode;   // the mode it is encoded in (the zero-page one for FORM_ZP_*)
   uint8_t bits;    // ORed into the base opcode
@@ -86,14 +86,14 @@ constexpr insn_class classes[] = {
 
 // Both look-ups of every instruction, each one table access: the class by a
 // multiplicative hash of its mode mask (different for every class, checked
-// below), and the form of the class by the mode that operand_mode asks for.
+// below), and the form of the class by the mode that operand_mode_read asks for.
 constexpr uint16_t CLASS_SLOTS = 32;
 constexpr uint16_t slot_of_mask(uint16_t mode_mask) {
   return static_cast<uint16_t>(static_cast<uint16_t>(mode_mask * 1211u) >> 11);  // 0 to 31
 }
 
 // The look-up row of one class, at its slot: the form for each mode that
-// operand_mode can answer, found with no further search. 128 bytes, so that
+// operand_mode_read can answer, found with no further search. 128 bytes, so that
 // a row's offset is its slot shifted.
 struct alignas(128) class_row {
   uint16_t mode_mask;  // a free slot's belongs to another slot, so no mask finds it

@@ -1,10 +1,10 @@
 #include "cpu6502/operand.h"
 
+#include "base/chars.h"
 #include "base/diag.h"
-#include "expr/fwdref.h"
 #include "base/state.h"
 #include "expr/eval.h"
-#include "base/chars.h"
+#include "expr/fwdref.h"
 #include "output/emit.h"
 
 namespace talpo {
@@ -14,7 +14,7 @@ bool plain_indexed_readings = false;
 
 namespace {
 
-// What operand_mode's scan needs to know of each byte: most bytes are
+// What the mode's scan needs to know of each byte: most bytes are
 // passed over with one table look-up.
 enum scan_class : uint8_t { SCAN_OTHER, SCAN_END, SCAN_COMMA };
 
@@ -35,7 +35,7 @@ constexpr scan_table scan_classes = build_scan_table();
 
 // Only "X" and "x" give 'x' when bit 5 is set (likewise "Y", "y"): one
 // comparison tests both cases of an index register letter.
-bool is_letter(char c, char lower) { return (static_cast<unsigned char>(c) | 0x20) == static_cast<unsigned char>(lower); }
+bool is_either_case(char c, char lower) { return (static_cast<unsigned char>(c) | 0x20) == static_cast<unsigned char>(lower); }
 
 }  // namespace
 
@@ -50,13 +50,13 @@ namespace {
     const scan_class c = scan_classes.at[static_cast<unsigned char>(*p)];
     if (c == SCAN_OTHER) continue;
     if (c == SCAN_END) break;
-    if (is_letter(p[1], 'x')) return MODE_ZPX;
-    has_y |= is_letter(p[1], 'y');
+    if (is_either_case(p[1], 'x')) return MODE_ZPX;
+    has_y |= is_either_case(p[1], 'y');
   }
   return has_y ? MODE_ZPY : MODE_ZP;
 }
 
-// operand_mode of `text`, inlined into both of its callers.
+// The mode that the syntax of `text` asks for.
 [[gnu::always_inline]] inline uint16_t mode_of(const char* text) {
   if (text[0] == '#') return MODE_IMM;
   const bool starts_with_a = text[0] == 'A' || text[0] == 'a';
@@ -67,8 +67,6 @@ namespace {
 }
 
 }  // namespace
-
-uint16_t operand_mode() { return mode_of(operand_field); }
 
 uint16_t operand_mode_plain(const char* text) {
   if (text[0] == '#') return MODE_IMM;
@@ -89,7 +87,7 @@ uint16_t operand_mode_plain(const char* text) {
 // is told so that it reads the name's bytes no second time.
 [[gnu::noinline]] uint16_t mode_after_name(const char* text) {
   const char* end = name_end(text);
-  if (end == text + 1 && is_letter(text[0], 'a') && scan_classes.at[static_cast<unsigned char>(*end)] == SCAN_END)
+  if (end == text + 1 && is_either_case(text[0], 'a') && scan_classes.at[static_cast<unsigned char>(*end)] == SCAN_END)
     return MODE_ACC;
   note_name_end(text, end);
   return mode_scanned_from(end);
@@ -126,13 +124,13 @@ constexpr suffix_rule SUFFIX_INDY = {"),y", "Missing '),Y'"};
 // Where `text` begins with the suffix of `rule` (the index letter in either
 // case) ended by a keyword delimiter or the end: the position after it; else
 // null. The same as matching the all-capital and the all-small spelling as
-// words. A template, so that the loop unrolls into two or three comparisons.
+// words. A template, so that each rule's loop runs over a constant text.
 template <const suffix_rule& rule>
 [[gnu::always_inline]] inline const char* after_suffix(const char* text) {
   for (int i = 0; rule.text[i]; ++i, ++text) {
     const char c = rule.text[i];
     const bool letter = c == 'x' || c == 'y';
-    if (letter ? !is_letter(*text, c) : *text != c) return nullptr;
+    if (letter ? !is_either_case(*text, c) : *text != c) return nullptr;
   }
   return *text == '\0' || is_keyword_delimiter(*text) ? text : nullptr;
 }
@@ -158,9 +156,6 @@ bool fits_zero_page() {
   return !abs_forced && static_cast<int16_t>(expr_value) >= 0 && expr_value <= 0xFF;
 }
 
-// True when the forward-reference record expected next belongs to this statement.
-bool fwd_record_pending_here() { return fwd_pending.file == file_index && fwd_pending.line == line_number; }
-
 // The indexed absolute forms read their operand a second time; this tells
 // whether that second reading, given the first one just made, could change
 // anything but the time taken, so that its value can be kept instead.
@@ -181,7 +176,7 @@ bool second_reading_changes_nothing(int32_t errors_before) {
   if (plain_indexed_readings) return false;
   if (pass_number == 1) return !zp_hint && !abs_forced;
   // error_count stops growing at its limit: an unchanged count then proves nothing.
-  return !crf_file && error_count == errors_before && errors_before < INT32_MAX && !fwd_record_pending_here();
+  return !crf_file && error_count == errors_before && errors_before < INT32_MAX && !fwd_pending_here();
 }
 
 // Each encoder evaluates its operand before it emits the instruction's
@@ -258,7 +253,7 @@ bool encode_zero_page(uint16_t opcode, uint16_t mode) {
   return true;
 }
 
-// Switches on the small number of the mode: one jump through a table. A mode
+// Switches on the small number of the mode, whose cases are dense. A mode
 // with other bits than its own (none is passed) would take the case of its
 // lowest bit.
 void encode_in_mode(uint16_t opcode, uint16_t mode) {

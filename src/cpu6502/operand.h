@@ -45,17 +45,15 @@ extern uint16_t value_ready;
 extern bool plain_indexed_readings;
 
 // The mode that the syntax of operand_field asks for: MODE_IMM, MODE_ACC,
-// MODE_ZP, MODE_ZPX, MODE_ZPY, MODE_INDX, MODE_INDY or MODE_IND.
-uint16_t operand_mode();
-
-// operand_mode, which for the commonest operands, a hexadecimal number with no
-// operator after it ("$D33", "$C29,x"), also reads the number at scan_ptr
-// (operand_field) as eval_expr would and sets value_ready: the text is then
-// scanned once, where the mode's scan and eval_expr each read it.
+// MODE_ZP, MODE_ZPX, MODE_ZPY, MODE_INDX, MODE_INDY or MODE_IND. For the
+// commonest operands, a hexadecimal number with no operator after it
+// ("$D33", "$C29,x"), it also reads the number at scan_ptr (operand_field)
+// as eval_expr would and sets value_ready: the text is then scanned once,
+// where the mode's scan and eval_expr each read it. An operand that begins
+// with a name has the name's end noted for the evaluator (note_name_end).
 uint16_t operand_mode_read();
 
-// The plain twin of operand_mode and operand_mode_read, never used by the
-// assembler: the mode that the syntax of `text` asks for, by the rule in
+// The plain twin of operand_mode_read, never used by the assembler: the mode that the syntax of `text` asks for, by the rule in
 // its plainest form ("#" first, a lone "A", else the count of ",X" and ",Y"
 // up to the first blank, and a leading "(" for the indirect modes). The
 // agreement tests and the fuzz target require the same mode of both, and

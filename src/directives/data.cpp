@@ -13,15 +13,6 @@ namespace talpo {
 
 namespace {
 
-// Evaluates the operand at scan_ptr. The evaluator accepts every expression
-// today (a name not yet defined counts 0), so the message is never printed;
-// it guards these directives should the evaluator start refusing operands.
-bool eval_operand() {
-  if (eval_expr()) return true;
-  asm_error("Undefined Operand during Pass One");
-  return false;
-}
-
 void skip_operand_blanks() { set_scan_ptr(skip_blanks(scan_ptr)); }
 
 // Consumes a comma at scan_ptr; anything else ends a list.
@@ -68,7 +59,7 @@ void assign_label(uint16_t kind, const char* missing_label) {
     asm_error(missing_label);
     return;
   }
-  if (!eval_operand()) return;
+  eval_expr();  // every operand has a value: a name not yet defined counts 0
   def_symbol(label_field, expr_value, kind);
   set_stmt_address(expr_value);
 }
@@ -76,7 +67,7 @@ void assign_label(uint16_t kind, const char* missing_label) {
 }  // namespace
 
 void do_rmb() {
-  if (!eval_operand()) return;
+  eval_expr();
   advance_location_counter(expr_value);
   flush_record();
 }
@@ -109,7 +100,7 @@ void do_fcc() {
 }
 
 void do_org() {
-  if (!eval_operand()) return;
+  eval_expr();
   set_location_counter(expr_value);
   set_stmt_address(expr_value);
   flush_record();
@@ -118,7 +109,7 @@ void do_org() {
 void do_equ() { assign_label(KIND_CONSTANT, "EQU requires label"); }
 
 void do_zmb() {
-  if (!eval_operand()) return;
+  eval_expr();
   emit_run(0, expr_value);
 }
 

@@ -29,6 +29,7 @@
 #include "frontend/reader.h"
 #include "macro/defn.h"
 #include "macro/expand.h"
+#include "macro/names.h"
 #include "output/emit.h"
 #include "output/listing.h"
 #include "output/map.h"
@@ -293,11 +294,13 @@ void reset_all_modules() {
   eval_reset();
   fwd_reset();
   symtab_reset();
+  symfile_reset();
   emit_reset();
   listing_reset();
   cond_reset();
   options_reset();
   defn_reset();
+  names_reset();
   expand_reset();
   map_reset();
   guard_reset();
@@ -414,10 +417,12 @@ void assemble_file(std::string_view bytes) {
   reader_set_source(bytes);
   if (map_file) line_watch = line_number;  // pass 2 of a run that writes the memory map
   while (!end_seen) {
-    if (!getline(line_buffer)) break;
+    const delivered_line* line = getline(line_buffer);
+    if (!line) break;
     count_line();
     listing_new_line();
-    if (split_fields()) dispatch_statement();
+    report_line_errors(*line);  // found while the line was read, before it was the statement
+    if (split_fields(*line)) dispatch_statement();
     // The option first: with the listing off, each line makes one test.
     if (opt_list == 1 && pass_number == 2 && !no_list) list_line();
     end_statement_bytes();

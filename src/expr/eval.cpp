@@ -113,10 +113,6 @@ void take_number(uint16_t value, const char* end) {
 
 namespace {
 
-bool fwd_pending_is_here() {
-  return fwd_pending.file == file_index && fwd_pending.line == line_number;
-}
-
 // The name noted by the operand's mode scan, if any.
 const char* noted_start = nullptr;
 const char* noted_end = nullptr;
@@ -126,8 +122,7 @@ const char* scan_name(const char* p) {
   return p;
 }
 
-// Kept out of line: the numbers, most terms, then need no saved registers,
-// and a name that is not negated is a tail call.
+// Out of line: the numbers, most terms, are read on a path without it.
 [[gnu::noinline]] uint16_t read_name() {
   const char* start = scan_ptr;
   const char* end = start == noted_start ? noted_end : scan_name(start);
@@ -144,7 +139,7 @@ const char* scan_name(const char* p) {
   }
   // Pass 2 repeats the size decision of pass 1 on each statement that had a
   // forward reference, whether or not this name is now defined.
-  if (pass_number == 2 && fwd_pending_is_here()) {
+  if (pass_number == 2 && fwd_pending_here()) {
     if (!zp_hint) abs_forced = 1;
     fwd_next();
   }
@@ -156,8 +151,7 @@ const char* scan_name(const char* p) {
 namespace {
 
 // The operators and terms after the first term, strictly left to right.
-// Out of line: most operands are one term, and that path then keeps no
-// value across a call and saves no registers.
+// Out of line: most operands are one term, whose path stays without it.
 [[gnu::noinline]] uint16_t apply_operators(uint16_t value) {
   while (is_operator(scan_ptr)) {
     const char op = *scan_ptr++;
@@ -170,7 +164,7 @@ namespace {
 
 uint16_t eval_term() {
   // Most terms are names, hexadecimal or decimal numbers with no "-" or
-  // "#" before them: each is read after one test (a name by a tail call).
+  // "#" before them: each is read after one test.
   if (TERM_BYTES.starts_name[byte_at(scan_ptr)]) return read_name();
   if (*scan_ptr == '$') return read_digits(scan_ptr + 1, 16);
   if (TERM_BYTES.digit[byte_at(scan_ptr)] < 10) return read_number(10);

@@ -29,24 +29,21 @@ void flush_records() {
   if (std::fflush(fwd_file) != 0 && first_write_errno == 0) first_write_errno = errno ? errno : EIO;
 }
 
-// The unlocked forms: only this thread uses the stream, and the locking
-// calls cost more than the bytes themselves.
+// The unlocked forms: only this thread uses the stream.
 void put_u16(uint16_t v) {
   if ((putc_unlocked(v & 0xFF, fwd_file) == EOF || putc_unlocked(v >> 8, fwd_file) == EOF) && first_write_errno == 0)
     first_write_errno = errno ? errno : EIO;
 }
 
-// Pass 2 reads the records a block at a time: four calls of getc per record
-// cost more than the lookups of the statement that needed it. in_block holds
-// the bytes from in_at to in_end not yet taken.
+// Pass 2 reads the records a block at a time, not a byte per getc. in_block
+// holds the bytes from in_at to in_end not yet taken.
 unsigned char in_block[4096];
 size_t in_at = 0;
 size_t in_end = 0;
 
 // Reads the next block after the bytes left over from the one before; false
 // when fewer than the 4 bytes of a record are then ready: the end of the
-// file (a read error ends it too, as it ended getc). Once per block: out of
-// line.
+// file (a read error ends it too). Once per block: out of line.
 [[gnu::noinline]] bool refill() {
   const size_t left = in_end - in_at;
   for (size_t i = 0; i < left; ++i) in_block[i] = in_block[in_at + i];

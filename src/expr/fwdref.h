@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/state.h"
+
 namespace talpo {
 
 struct fwd_position {
@@ -21,6 +23,10 @@ struct fwd_position {
 extern FILE* fwd_file;
 // The record expected next in pass 2, or (0, 0) when none is pending.
 extern fwd_position fwd_pending;
+
+// True when the record expected next belongs to the current statement
+// (file_index, line_number): pass 2 then repeats its size decision.
+inline bool fwd_pending_here() { return fwd_pending.file == file_index && fwd_pending.line == line_number; }
 
 // The file's name in the working directory.
 inline constexpr const char* FWD_FILE_NAME = "tztztz00.Fwd";

@@ -1,7 +1,17 @@
-// Symbol and cross-reference files, written from the symbol table after pass 2.
+// Symbol and cross-reference files, written from the symbol table after pass
+// 2, both in the report order: ascending byte order of the names.
 #pragma once
 
+#include <vector>
+
+#include "expr/symtab.h"
+
 namespace talpo {
+
+// Every symbol in ascending byte order of the names (capitals before small
+// letters): sorted at the first call after an insertion, in time linear in
+// the names but for those that share their first 8 bytes.
+const std::vector<const symbol_entry*>& symbols_by_name();
 
 // Writes one line per symbol to sym_file, in ascending name order:
 // "%04X %s\n" with the value and the name.
@@ -11,5 +21,8 @@ void write_sym();
 // padded to 10, the value, "*", then every reference line as "%04d ", 10 on
 // the first line and 11 on each further one (indented by 22 blanks).
 void write_crf();
+
+// Forgets the report order (the table is emptied with it).
+void symfile_reset();
 
 }  // namespace talpo

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <new>
 
+#include "base/bytes.h"
 #include "base/chars.h"
 #include "base/diag.h"
 #include "base/state.h"
@@ -24,8 +25,7 @@ std::vector<xref_entry> xref_uses;
 void symbol_store::push_back(const symbol_entry& e) {
   if (size_ == blocks_.size() << BLOCK_BITS) {
     // Either step may throw; the block is freed and the store unchanged.
-    // Uninitialised: each entry is written whole when added, and filling
-    // the block first cost a few instructions per entry.
+    // Uninitialised: each entry is written whole when added.
     auto block = std::make_unique_for_overwrite<symbol_entry[]>(BLOCK_MASK + 1);
     blocks_.push_back(std::move(block));
   }
@@ -45,20 +45,16 @@ namespace {
 // a run such as L0120 to L0129 fill neighbouring home slots (see hash_name),
 // so runs collide with runs: after the home slot the probes go a stride of
 // the hash's high bits further each time, out of the run at once, where
-// steps of 1, 2, 3, ... slots from a home slot inside a run mostly stayed
-// in it.
-// Measured on a million labels in ascending and in random order: 3 % fewer
-// instructions, at most 1 % more cache misses, no change in time measurable.
+// steps of 1, 2, 3, ... slots from a home slot inside a run would mostly
+// stay in it.
 struct slot {
   uint32_t hash;
   uint32_t number_plus_one;
 };
 std::vector<slot> slots;
 
-// The sorted order and the grouped uses, computed when first asked for and
-// forgotten when the table or the uses change.
-std::vector<const symbol_entry*> sorted;
-bool sorted_valid = false;
+// The uses grouped by symbol, computed when first asked for and forgotten
+// when the table or the uses change.
 std::vector<uint32_t> group_start;  // per symbol number, into group_lines; one extra at the end
 std::vector<int32_t> group_lines;
 bool groups_valid = false;
@@ -67,28 +63,6 @@ constexpr size_t FIRST_SLOT_COUNT = 1024;
 // Up to this many slots the table grows fourfold, beyond it twofold: a
 // small table costs little memory, and each growth moves every entry.
 constexpr size_t FOURFOLD_BELOW = 65536;
-
-uint64_t load8(const char* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
-uint32_t load4(const char* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-// The n <= 8 bytes at `p` packed into one number, with fixed-size loads only
-// (two overlapping ones from 4 bytes on); for a given n, different bytes give
-// different numbers.
-uint64_t pack_up_to_8(const char* p, size_t n) {
-  if (n >= 4) return load4(p) | uint64_t{load4(p + n - 4)} << 32;
-  if (n == 0) return 0;
-  const auto byte = [p](size_t i) { return uint64_t{static_cast<unsigned char>(p[i])}; };
-  return byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
-}
 
 // Folds, multiplies and folds again: a multiplication carries each bit only
 // upwards, the folds bring the high bits down, so that every input bit
@@ -112,22 +86,10 @@ uint64_t mix_block(uint64_t h) {
   return h ^ (h >> 32);
 }
 
-uint16_t load2(const char* p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-
 // The first 8 bytes of `name`, the first lowest and zeros after a shorter
-// name: with the length, the whole of a name of at most 8 bytes. Fixed-size
-// loads only, overlapping ones whose shared bytes agree.
+// name: with the length, the whole of a name of at most 8 bytes.
 [[gnu::always_inline]] inline uint64_t head_of(std::string_view name) {
-  const char* p = name.data();
-  const size_t n = name.size();
-  if (n >= 8) return load8(p);
-  if (n >= 4) return load4(p) | uint64_t{load4(p + n - 4)} << (8 * (n - 4));
-  if (n >= 2) return load2(p) | uint64_t{load2(p + n - 2)} << (8 * (n - 2));
-  return n == 0 ? 0 : static_cast<unsigned char>(p[0]);
+  return pack_low_bytes(name.data(), name.size());
 }
 
 // The key of the hash, new for each run (symtab_reset): names chosen to share
@@ -151,12 +113,9 @@ uint64_t new_hash_key() {
 // only in their last character (loop1, loop2, ...; L0120 to L0129) land in
 // neighbouring slots, so a program that uses names near the ones it just
 // defined finds them in cache lines it has just read. Other names spread over
-// the whole table. Measured on a million labels in ascending order: a hash of
-// the whole name executes about as many instructions but takes about a third
-// longer (a table of a million names is far larger than the caches). A name
-// of at most 8 bytes, most names, is hashed from its head (head_of), which
-// the look-up has already read; a longer one eight bytes per step. Inlined:
-// the call cost more than the few instructions of a short name's hash.
+// the whole table. A name of at most 8 bytes, most names, is hashed from its
+// head (head_of), which the look-up has already read; a longer one eight
+// bytes per step.
 [[gnu::always_inline]] inline uint32_t hash_name(std::string_view name, uint64_t head) {
   const size_t n = name.size();
   if (n == 0) return 0;
@@ -168,8 +127,8 @@ uint64_t new_hash_key() {
   const char* p = name.data();
   size_t rest = n - 1;
   uint64_t h = rest ^ hash_key;
-  for (; rest > 8; p += 8, rest -= 8) h = mix_block(h ^ load8(p));
-  h = mix_block(h ^ pack_up_to_8(p, rest));
+  for (; rest > 8; p += 8, rest -= 8) h = mix_block(h ^ load_u64(p));
+  h = mix_block(h ^ pack_low_bytes(p, rest));
   return static_cast<uint32_t>(h) + static_cast<unsigned char>(name.back());
 }
 
@@ -177,8 +136,8 @@ uint64_t new_hash_key() {
 // word overlapping the one before it.
 bool same_long_bytes(const char* a, const char* b, size_t n) {
   for (size_t i = 0; i + 8 < n; i += 8)
-    if (load8(a + i) != load8(b + i)) return false;
-  return load8(a + n - 8) == load8(b + n - 8);
+    if (load_u64(a + i) != load_u64(b + i)) return false;
+  return load_u64(a + n - 8) == load_u64(b + n - 8);
 }
 
 // The bytes of `sym`'s name equal `name`, whose head is `head`: for a name
@@ -232,8 +191,7 @@ size_t next_defined = 0;
 size_t probe_stride(uint32_t hash) { return (hash >> 16) | 1; }
 
 // The slots after the first one probed for `name`, out of line: most
-// lookups end at their first slot, and the probe loop's registers would
-// otherwise be saved and restored on every one.
+// lookups end at their first slot, and the probe loop stays off their way.
 [[gnu::noinline]] slot& slot_after_first(std::string_view name, uint64_t head, uint32_t hash) {
   const size_t mask = slots.size() - 1;
   const size_t stride = probe_stride(hash);
@@ -287,7 +245,6 @@ void insert(std::string_view name, uint64_t head, uint32_t hash, slot* where, ui
     symbol_names.resize(names_before);
     throw;
   }
-  sorted_valid = false;
   groups_valid = false;
 }
 
@@ -404,115 +361,6 @@ int def_symbol(const char* name, uint16_t value, uint16_t kind) {
   return 1;
 }
 
-namespace {
-
-// The first 8 bytes of a name, the first one highest and zeros after a
-// shorter name, so that comparing two prefixes is comparing the names' first
-// bytes; only names with equal prefixes need their whole names compared.
-// On a little-endian machine, fixed-size loads only, two overlapping ones
-// from 4 bytes on, give the bytes first one lowest (a copy of a variable size
-// was a call per name); one byte swap puts the first one highest.
-uint64_t name_prefix(std::string_view name) {
-  const char* p = name.data();
-  const size_t n = name.size();
-  uint64_t v = 0;
-  if constexpr (std::endian::native != std::endian::little) {
-    std::memcpy(&v, p, std::min<size_t>(n, 8));
-    return v;
-  }
-  if (n >= 8) {
-    v = load8(p);
-  } else if (n >= 4) {
-    // The overlapping bytes are the same in both words.
-    v = load4(p) | uint64_t{load4(p + n - 4)} << (8 * (n - 4));
-  } else {
-    for (size_t i = 0; i < n; ++i) v |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-  }
-  return __builtin_bswap64(v);
-}
-
-}  // namespace
-
-namespace {
-
-struct keyed {
-  uint64_t prefix;
-  const symbol_entry* sym;
-};
-
-// Least significant byte first, a stable counting pass per prefix byte;
-// a byte that every key shares needs no pass. Linear in the names, where a
-// comparison sort spent most of a large symbol file's time.
-void sort_by_prefix(std::vector<keyed>& keys) {
-  const size_t n = keys.size();
-  std::array<std::array<uint32_t, 256>, 8> counts{};
-  for (const keyed& k : keys)
-    for (int b = 0; b < 8; ++b) ++counts[b][(k.prefix >> (8 * b)) & 0xFF];
-  std::vector<keyed> moved(n);
-  for (int b = 0; b < 8; ++b) {
-    std::array<uint32_t, 256>& c = counts[b];
-    if (std::find(c.begin(), c.end(), static_cast<uint32_t>(n)) != c.end()) continue;
-    uint32_t at = 0;
-    for (uint32_t& slot_count : c) at += std::exchange(slot_count, at);
-    for (const keyed& k : keys) moved[c[(k.prefix >> (8 * b)) & 0xFF]++] = k;
-    keys.swap(moved);
-  }
-}
-
-// Names that share their 8-byte prefix are ordered by their whole names.
-void sort_equal_prefixes(std::vector<keyed>& keys) {
-  for (size_t i = 0; i < keys.size();) {
-    size_t j = i + 1;
-    while (j < keys.size() && keys[j].prefix == keys[i].prefix) ++j;
-    if (j - i > 1)
-      std::sort(keys.begin() + static_cast<std::ptrdiff_t>(i), keys.begin() + static_cast<std::ptrdiff_t>(j),
-                [](const keyed& a, const keyed& b) { return symbol_name(*a.sym) < symbol_name(*b.sym); });
-    i = j;
-  }
-}
-
-}  // namespace
-
-namespace {
-
-// Labels defined in name order, as generated tables often are, with no two
-// sharing a prefix: `sorted` is the order of entry, found in one pass that
-// builds no keys. False, with `sorted` unfinished, at the first name whose
-// prefix is not above the one before it.
-bool sort_when_entered_in_order() {
-  sorted.clear();
-  sorted.reserve(symbols.size());
-  uint64_t before = 0;
-  for (size_t i = 0; i < symbols.size(); ++i) {
-    const uint64_t prefix = name_prefix(symbol_name(symbols[i]));
-    if (i > 0 && prefix <= before) return false;
-    before = prefix;
-    sorted.push_back(&symbols[i]);
-  }
-  return true;
-}
-
-void sort_by_keys() {
-  std::vector<keyed> keys;
-  keys.reserve(symbols.size());
-  for (size_t i = 0; i < symbols.size(); ++i) keys.push_back(keyed{name_prefix(symbol_name(symbols[i])), &symbols[i]});
-  if (!std::is_sorted(keys.begin(), keys.end(), [](const keyed& a, const keyed& b) { return a.prefix < b.prefix; }))
-    sort_by_prefix(keys);
-  sort_equal_prefixes(keys);
-  sorted.clear();
-  for (const keyed& k : keys) sorted.push_back(k.sym);
-}
-
-}  // namespace
-
-const std::vector<const symbol_entry*>& symbols_by_name() {
-  if (!sorted_valid) {
-    if (!sort_when_entered_in_order()) sort_by_keys();
-    sorted_valid = true;
-  }
-  return sorted;
-}
-
 std::span<const int32_t> xref_uses_of(const symbol_entry& sym) {
   if (!groups_valid) group_uses();
   return std::span<const int32_t>(group_lines).subspan(group_start[sym.number],
@@ -541,8 +389,6 @@ void symtab_reset() {
   symbol_names.clear();
   xref_uses.clear();
   slots.clear();
-  sorted.clear();
-  sorted_valid = false;
   group_start.clear();
   group_lines.clear();
   groups_valid = false;

@@ -81,10 +81,6 @@ std::string_view symbol_name(const symbol_entry& sym);
 // Records a use on `line` when the cross-reference file exists.
 void add_xref(const symbol_entry& sym, int32_t line);
 
-// Every symbol in ascending byte order of the names (capitals before small
-// letters), sorted once after the last insertion; the order of the reports.
-const std::vector<const symbol_entry*>& symbols_by_name();
-
 // The recorded pass-2 uses of `sym`, in order (its definition line is
 // def_line). Groups all the uses by symbol at the first call after a change.
 std::span<const int32_t> xref_uses_of(const symbol_entry& sym);

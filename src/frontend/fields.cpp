@@ -4,11 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/chars.h"
-#include "base/simd.h"
 #include "base/state.h"
-#include "macro/defn.h"
-#include "macro/expand.h"
+#include "base/statement.h"
 
 namespace talpo {
 
@@ -16,32 +15,15 @@ uint64_t mnemonic_key = 0;
 
 namespace {
 
-static_assert(std::endian::native == std::endian::little,
-              "the word scans below and the mnemonic key assume little-endian words");
-
-// A line that begins with "." has its first 20 characters skipped.
-constexpr int DOT_LINE_SKIP = 20;
-
 // is_field_word_end of a byte known to be below 0x21, as one bit test.
-constexpr uint64_t WORD_END_BITS = 1ull << '\0' | 1ull << ' ' | 1ull << '\t' | 1ull << '\n';
-bool is_word_end_control(char c) { return (WORD_END_BITS >> static_cast<unsigned char>(c)) & 1; }
-
-// A line that begins with ";", a newline or "!" is only listed.
-constexpr uint64_t ONLY_LISTED_BITS = 1ull << ';' | 1ull << '\n' | 1ull << '!';
-bool only_listed(char first) {
-  const unsigned char c = static_cast<unsigned char>(first);
-  return c < 64 && ((ONLY_LISTED_BITS >> c) & 1);
-}
+bool is_word_end_control(char c) { return (FIELD_WORD_END_BITS >> static_cast<unsigned char>(c)) & 1; }
 
 // ---- Eight bytes at a time. The splitter runs on every line of both passes;
 // a label, a mnemonic or an operand is found and copied a word at a time.
-constexpr uint64_t ONES = 0x0101010101010101ull;
-constexpr uint64_t HIGHS = 0x8080808080808080ull;
 
-// The high bit of every byte of `w` below 0x21 (the word ends and the other
-// control characters). Only the lowest flag is exact, which is all the scan
-// needs: a borrow runs upward from a flagged byte only.
-uint64_t control_bytes(uint64_t w) { return (w - 0x21 * ONES) & ~w & HIGHS; }
+// The flags of the bytes of `w` below 0x21: the word ends and the other
+// control characters (only the lowest flag is exact).
+uint64_t control_bytes(uint64_t w) { return bytes_below(w, 0x21); }
 
 // One past the last byte of line_buffer: a word is loaded only below it.
 const char* const line_end = line_buffer + LINE_BUFFER_SIZE;
@@ -63,7 +45,7 @@ template <bool COPY>
       if constexpr (COPY) to += 8;
       continue;
     }
-    const int at = std::countr_zero(flags) >> 3;
+    const int at = first_flagged(flags);
     if (is_word_end_control(from[at])) return from + at;
     from += at + 1;  // another control character belongs to the word
     if constexpr (COPY) to += at + 1;
@@ -73,19 +55,12 @@ template <bool COPY>
   return from;
 }
 
-// The first `n` bytes of `w` (n below 8).
-uint64_t low_bytes(uint64_t w, size_t n) { return w & ((uint64_t{1} << (8 * n)) - 1); }
+static_assert(sizeof mnemonic_field == MNEMONIC_CHARS + 1);
 
-static_assert(MNEMONIC_CHARS < 8 && sizeof mnemonic_field == MNEMONIC_CHARS + 1);
-
-// The low MNEMONIC_CHARS bytes of a word: the part of a mnemonic that is kept.
-constexpr uint64_t KEPT_BYTES = (uint64_t{1} << (8 * MNEMONIC_CHARS)) - 1;
-
-// Stores the kept bytes `w` (NUL padded) as the key, and folded to lower
-// case in mnemonic_field.
-void set_mnemonic(uint64_t w) {
-  mnemonic_key = w;
-  const uint64_t folded = lower_case_word(w);
+// Stores the key `key` and, folded to lower case, mnemonic_field.
+void set_mnemonic(uint64_t key) {
+  mnemonic_key = key;
+  const uint64_t folded = folded_mnemonic(key);
   std::memcpy(mnemonic_field, &folded, sizeof mnemonic_field);
 }
 
@@ -100,27 +75,16 @@ const char* split_mnemonic(const char* p) {
     uint64_t w;
     std::memcpy(&w, p, 8);
     const uint64_t flags = control_bytes(w);
-    const int at = std::countr_zero(flags) >> 3;  // 8: none
+    const int at = first_flagged(flags);  // 8: none
     if (at < 8 && is_word_end_control(p[at])) {
-      set_mnemonic(w & (((flags & (0 - flags)) >> 7) - 1) & KEPT_BYTES);
+      set_mnemonic(w & (((flags & (0 - flags)) >> 7) - 1) & KEPT_MNEMONIC_BYTES);
       return p + at;
     }
   }
   const char* end = scan_word<false>(p, nullptr);
-  uint64_t w = 0;
-  std::memcpy(&w, p, std::min(static_cast<size_t>(end - p), size_t{MNEMONIC_CHARS}));
-  set_mnemonic(w);
+  set_mnemonic(mnemonic_key_of(p, static_cast<size_t>(end - p)));
   return end;
 }
-
-// The operand ends at the newline or the NUL, or where a blank is followed
-// by ";" and a delimiter; only a blank can begin a match of " ;" or "\t;",
-// so the keyword test runs only there. comment_follows is that test at a
-// blank, operand_ends_at the whole rule at a word end.
-bool comment_follows(const char* blank) {
-  return blank[1] == ';' && (blank[2] == '\0' || is_keyword_delimiter(blank[2]));
-}
-bool operand_ends_at(const char* p) { return *p == '\0' || *p == '\n' || comment_follows(p); }
 
 // The operand from `from` (its first byte, not a blank) to its end, copied
 // to operand_field a word at a time; each control byte is tested once for
@@ -135,9 +99,8 @@ bool operand_ends_at(const char* p) { return *p == '\0' || *p == '\n' || comment
     std::memcpy(to, &w, 8);
     const uint64_t flags = control_bytes(w);
     if (flags != 0) {
-      const int at = std::countr_zero(flags) >> 3;
-      const char c = p[at];
-      if (c == '\0' || c == '\n' || ((c == ' ' || c == '\t') && comment_follows(p + at))) {
+      const int at = first_flagged(flags);
+      if (operand_ends_at(p + at)) {
         to[at] = '\0';
         return;
       }
@@ -149,7 +112,7 @@ bool operand_ends_at(const char* p) { return *p == '\0' || *p == '\n' || comment
     to += 8;
   }
   // The last bytes of the buffer, one at a time.
-  for (; !(is_field_word_end(*p) && operand_ends_at(p)); ++p) *to++ = *p;
+  for (; !operand_ends_at(p); ++p) *to++ = *p;
   *to = '\0';
 }
 
@@ -168,39 +131,10 @@ struct window_classes {
   uint64_t blanks;     // space or tab
 };
 
-#if TALPO_USE_SSE2
-// The high bits of the bytes of two comparisons, `lo` for bytes 0 to 15.
-uint64_t bits_of(__m128i lo, __m128i hi) {
-  const auto low = static_cast<uint32_t>(_mm_movemask_epi8(lo));  // 0 to 0xFFFF
-  const auto high = static_cast<uint32_t>(_mm_movemask_epi8(hi));
-  return low | high << 16;
-}
-
 window_classes classify_window(const char* p) {
-  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-  const auto line_end = [](__m128i v) {
-    return _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
-  };
-  const auto blank = [](__m128i v) {
-    return _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
-  };
-  return {bits_of(line_end(lo), line_end(hi)), bits_of(blank(lo), blank(hi))};
+  const bytes32 v = load32(p);
+  return {equal_either(v, '\0', '\n'), equal_either(v, ' ', '\t')};
 }
-#else
-window_classes classify_window(const char* p) {
-  window_classes c{0, 0};
-  for (int i = 0; i < WINDOW; ++i) {
-    const uint64_t bit = uint64_t{1} << i;
-    if (p[i] == '\0' || p[i] == '\n') c.line_ends |= bit;
-    if (p[i] == ' ' || p[i] == '\t') c.blanks |= bit;
-  }
-  return c;
-}
-#endif
-
-// The lowest set bit of `bits` at or above bit `from` (at most 63).
-int first_at_or_after(uint64_t bits, int from) { return std::countr_zero(bits & (~uint64_t{0} << from)); }
 
 // Splits the statement at `p` if its label and mnemonic both end inside the
 // window (else returns false, having written no field); the operand is
@@ -211,21 +145,19 @@ bool split_in_window(const char* p) {
   const uint64_t word_ends = c.line_ends | c.blanks | PAST_WINDOW;
   const uint64_t non_blanks = ~c.blanks;  // holds PAST_WINDOW too
   const int label_end = std::countr_zero(word_ends);  // 0 for a line that begins with a blank
-  const int mnemonic = first_at_or_after(non_blanks, label_end);
-  const int mnemonic_end = first_at_or_after(word_ends, mnemonic);
+  const int mnemonic = first_bit_from(non_blanks, label_end);
+  const int mnemonic_end = first_bit_from(word_ends, mnemonic);
   if (mnemonic_end >= WINDOW) return false;
 
   std::memcpy(label_field, p, WINDOW);
-  int n = label_end;
-  if (n > 0 && p[n - 1] == ':') --n;
-  label_field[n] = '\0';
+  label_field[label_length(p, static_cast<size_t>(label_end))] = '\0';
 
   uint64_t w;
   std::memcpy(&w, p + mnemonic, 8);
-  set_mnemonic(low_bytes(w, std::min(mnemonic_end - mnemonic, MNEMONIC_CHARS)));
+  set_mnemonic(low_bytes(w, static_cast<size_t>(std::min(mnemonic_end - mnemonic, MNEMONIC_CHARS))));
 
-  const int operand = first_at_or_after(non_blanks, mnemonic_end);
-  const int line_end = first_at_or_after(c.line_ends | PAST_WINDOW, operand);
+  const int operand = first_bit_from(non_blanks, mnemonic_end);
+  const int line_end = first_bit_from(c.line_ends | PAST_WINDOW, operand);
   if (line_end >= WINDOW) {
     // The blanks after the mnemonic may run on past the window, where
     // `operand` stops: split_operand must start at the operand's first byte.
@@ -255,12 +187,12 @@ uint16_t leave_fields_empty(uint16_t result) {
   return result;
 }
 
-// The fields of a body line whose layout fixes them (see line_fields),
-// behind a local label of `shift` bytes: the label and the operand's start
-// are known, and the operand's end is looked for only where it is not the
+// The fields that `line` foresees: the label and the operand's start are
+// known, and the operand's end is looked for only where it is not the
 // line's closing newline.
-uint16_t take_fields(const body_line& line, size_t shift) {
-  const size_t n = line.label_len + shift;
+uint16_t take_fields(const delivered_line& line) {
+  const foreseen_fields& f = *line.fields;
+  const size_t n = f.label_len + line.fields_shift;
   constexpr size_t BLOCK = 16;
   if (n == 0) {
     label_field[0] = '\0';  // most body lines
@@ -271,15 +203,15 @@ uint16_t take_fields(const body_line& line, size_t shift) {
       std::memcpy(label_field, line_buffer, n);
     label_field[n] = '\0';
   }
-  mnemonic_key = line.key;
-  std::memcpy(mnemonic_field, &line.folded, sizeof mnemonic_field);
-  const size_t at = line.operand_at + shift;
-  if (line.fields != line_fields::operand_whole) {
+  mnemonic_key = f.key;
+  std::memcpy(mnemonic_field, &f.folded, sizeof mnemonic_field);
+  const size_t at = f.operand_at + line.fields_shift;
+  if (f.known != foreseen::all) {
     split_operand(line_buffer + at);
     return 1;
   }
   // The line, put whole into line_buffer, ends with its newline there.
-  const size_t len = expansion_length() - at - 1;
+  const size_t len = line.length - at - 1;
   if (len < BLOCK)
     std::memcpy(operand_field, line_buffer + at, BLOCK);
   else
@@ -290,12 +222,11 @@ uint16_t take_fields(const body_line& line, size_t shift) {
 
 }  // namespace
 
-uint16_t split_fields() {
-  report_line_errors();  // found while the line was read, before it was the statement
-  const body_line* fixed = take_fixed_fields();
-  if (fixed && !defining) return take_fields(*fixed, fixed_fields_shift);
+uint16_t split_fields(const delivered_line& line) {
+  if (line.in_definition) return leave_fields_empty(0);
+  if (line.fields) return take_fields(line);
   const char first = line_buffer[0];
-  if (only_listed(first) || defining) return leave_fields_empty(0);
+  if (is_only_listed_first(first)) return leave_fields_empty(0);
 
   const char* p = line_buffer;
   if (first == '.') {
@@ -314,9 +245,7 @@ uint16_t split_fields() {
   } else {
     if (split_in_window(p)) return 1;
     end = scan_word<true>(p, label_field);
-    size_t n = static_cast<size_t>(end - p);
-    if (n > 0 && label_field[n - 1] == ':') --n;
-    label_field[n] = '\0';
+    label_field[label_length(p, static_cast<size_t>(end - p))] = '\0';
   }
   split_operand(skip_blanks(split_mnemonic(skip_blanks(end))));
   return 1;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/line.h"
+
 namespace talpo {
 
 // The mnemonic word of the last split line as one integer: its first
@@ -13,16 +15,17 @@ namespace talpo {
 // no mnemonic). Written only by split_fields.
 extern uint64_t mnemonic_key;
 
-// Splits line_buffer into label_field, mnemonic_field and operand_field.
+// Splits line_buffer, which holds the line `line` that getline delivered,
+// into label_field, mnemonic_field and operand_field, by the rules of
+// base/statement.h; takes the fields that `line` foresees where it has them.
 // Returns 1 for a statement, 0 for a line that is only listed (comment,
-// empty line, macro call or a line of an open macro definition). First
-// reports the errors the macro processor found while the line was read.
-uint16_t split_fields();
+// empty line, macro call or a line of an open macro definition).
+uint16_t split_fields(const delivered_line& line);
 
 // The plain twin of split_fields, never used by the assembler: the same
 // rule, one byte and one step at a time, where split_fields finds the fields
-// through its 32-byte window, word-at-a-time scans and the fixed fields of
-// body lines. The agreement tests and the fuzz target require both to give
+// through its 32-byte window, word-at-a-time scans and the fields foreseen
+// for body lines. The agreement tests and the fuzz target require both to give
 // the same fields.
 struct plain_fields {
   uint16_t result = 0;  // as split_fields returns it; the fields are empty for 0

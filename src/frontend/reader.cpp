@@ -8,11 +8,19 @@
 #include "base/state.h"
 #include "macro/defn.h"
 #include "macro/expand.h"
+#include "macro/layout.h"
+#include "macro/names.h"
 
 namespace talpo {
 
 text_cursor src_file;
 char fnline[FNLINE_SIZE];
+
+// The line getline delivered last. Its part in a definition changes only
+// where the definition store sees a line (pass_store), the one place where
+// a definition opens or closes; it carries over from one source, and one
+// pass, to the next, as an open definition does.
+static delivered_line delivered;
 
 // The macro-body file is created when the run's first source is set, just
 // before the first call of getline, which reads nothing without a source.
@@ -89,66 +97,85 @@ static bool source_line_ahead() {
   return first != 0 && first != 0xFF && first != 0x1A;
 }
 
-// fetch, telling in `from_body` whether the line came from a running body,
-// so that getline need not test actvdepth again (a line from the source is
-// read only once no body runs).
-[[gnu::always_inline]] static inline char* fetch_line(char* buf, bool& from_body) {
-  from_body = true;
+// Where fetch found the next line.
+enum class fetched { nothing, body_line, source_line };
+
+// Reads the next line into `line`: while a macro runs, its body's next
+// line, already expanded (see expand_next_line); else the next raw line of
+// the source file, into `buf`. Nothing when the line ends the file (nothing
+// read, or a first byte of 0 or 0xFF; the source piece read then is in
+// fnline), and after the message of a body that runs past the end of the
+// body file.
+[[gnu::always_inline]] static inline fetched fetch(char* buf, delivered_line& line) {
   while (actvdepth > 0) {
-    switch (expand_next_line(buf)) {
+    switch (expand_next_line(buf, line)) {
       case body_read::line:
-        return expbuf;
-      case body_read::line_in_buf:
-        return buf;
+        return fetched::body_line;
       case body_read::not_delivered:
-        return nullptr;
+        return fetched::nothing;
       case body_read::end:
-        end_running_body();  // a body's terminator line is never delivered
+        end_function();  // a body's terminator line is never delivered
         break;
       case body_read::missing:
         sys_error("fetch():  fnfile returned NULL.");
         abandon_activations();  // so that later files and pass 2 are read again
-        return nullptr;
+        return fetched::nothing;
     }
   }
-  from_body = false;
   if (!source_line_ahead()) {
     read_line_piece(src_file, fnline, FNLINE_SIZE);
-    return nullptr;
+    return fetched::nothing;
   }
   piece_from = src_file.cur;
-  read_line_piece(src_file, buf, FNLINE_SIZE);
+  line.length = static_cast<uint32_t>(read_line_piece(src_file, buf, FNLINE_SIZE));
   piece_to = src_file.cur;
-  return buf;
-}
-
-char* fetch(char* buf) {
-  bool from_body;
-  return fetch_line(buf, from_body);
+  line.text = buf;
+  return fetched::source_line;
 }
 
 // "!" word, blanks, macro name, arguments: starts the macro if one is defined.
-// Always inlined: left to itself, the optimiser may keep it out of the line
-// loop it runs in, which then costs more on every line, not only here.
 [[gnu::always_inline]] static inline void invoke_macro(const char* text) {
   const char* p = skip_blanks(skip_word(text));
   const char* walked;
   defn* d = find_defn(p, walked);
+  if (!d) return;
+  init_actvfunc(d);
   // The bytes walked are name characters, hence bytes of the word.
-  if (d && init_actvfunc(d) == 0) take_arguments(skip_word(walked));
+  take_arguments(skip_word(walked));
+}
+
+// Hands `line` to the definition store, which opens, records or closes a
+// definition: only the store can open one, or leave one open, so the line's
+// part in a definition is known from here on. An error it finds is kept
+// with the line.
+static void pass_store(delivered_line& line) {
+  line.add_error(scan_defn(line.text));
+  line.in_definition = defining != 0;
+}
+
+// The macro processor's part in a line: an invocation starts its macro; any
+// other line goes to the definition store while a definition is open or
+// where `may_name_macro()` says it may hold "MACRO", and is left out where
+// the store could only pass it by (no definition is open then, nor opens).
+template <typename F>
+[[gnu::always_inline]] static inline void pass_macro_processor(delivered_line& line, F may_name_macro) {
+  if (line.text[0] == '!' && !defining)
+    invoke_macro(line.text);
+  else if (defining || may_name_macro())
+    pass_store(line);
 }
 
 // An expansion longer than the statement buffer keeps what fits and its
 // newline, so that the report and the listing still show one line. It is cut
 // before anything acts on it: an invocation's arguments come from the line as
 // delivered, so a macro that passes its own arguments on cannot grow them
-// from one nesting level to the next. Gives the length it keeps.
-static size_t cut_expansion(char* text, size_t len) {
-  if (len < LINE_BUFFER_SIZE) return len;
-  note_line_error("expanded line too long");
-  text[LINE_BUFFER_SIZE - 2] = '\n';
-  text[LINE_BUFFER_SIZE - 1] = '\0';
-  return LINE_BUFFER_SIZE - 1;
+// from one nesting level to the next.
+static void cut_expansion(delivered_line& line) {
+  if (line.length < LINE_BUFFER_SIZE) return;
+  line.add_error("expanded line too long");
+  line.text[LINE_BUFFER_SIZE - 2] = '\n';
+  line.text[LINE_BUFFER_SIZE - 1] = '\0';
+  line.length = LINE_BUFFER_SIZE - 1;
 }
 
 // Copies the expansion `text`, `len` characters and a NUL, to the statement
@@ -165,32 +192,44 @@ static void copy_expansion(char* buf, const char* text, size_t len) {
   for (size_t i = EXPBUF_BLOCK; i <= len; i += EXPBUF_BLOCK) std::memcpy(buf + i, text + i, EXPBUF_BLOCK);
 }
 
-char* getline(char* buf) {
+// A line from a running body: one whose fields its layout foresees was put
+// into `buf` whole and begins with no "!"; any other may lie in expbuf,
+// where it is cut to fit before it is acted on and then copied to `buf`.
+static void take_body_line(char* buf, delivered_line& line) {
+  if (line.fields) {
+    if (defining || expansion_may_name_macro()) pass_store(line);
+    return;
+  }
+  const bool in_expbuf = line.text == expbuf;
+  if (in_expbuf) cut_expansion(line);
+  pass_macro_processor(line, expansion_may_name_macro);
+  if (in_expbuf) {
+    copy_expansion(buf, line.text, line.length);
+    line.text = buf;
+  }
+}
+
+const delivered_line* getline(char* buf) {
   // A raw line always fits the statement buffer; only an expansion can be cut.
   static_assert(FNLINE_SIZE <= LINE_BUFFER_SIZE && FNLINE_SIZE == BODY_PIECE_SIZE);
-  bool from_body;
-  char* text = fetch_line(buf, from_body);
-  if (!text) return nullptr;
-  // A body line is delivered while its activation runs; a source line is
-  // read into `buf`, and so is a body line that is sure to fit there.
-  bool expanded = false;
-  size_t len = 0;
-  if (from_body) {
-    if (fixed_fields_line) {
-      // It begins with no "!".
-      if (defining || expansion_may_name_macro()) scan_defn(text);
-      return buf;
-    }
-    // Only a body line in expbuf can be too long.
-    expanded = text == expbuf;
-    if (expanded) len = cut_expansion(text, expansion_length());
+  delivered_line& line = delivered;
+  line.error_count = 0;
+  line.fields = nullptr;
+  switch (fetch(buf, line)) {
+    case fetched::nothing:
+      return nullptr;
+    case fetched::source_line:
+      pass_macro_processor(line, source_piece_has_m);
+      break;
+    case fetched::body_line:
+      take_body_line(buf, line);
+      break;
   }
-  if (text[0] == '!' && !defining)
-    invoke_macro(text);
-  else if (defining || (from_body ? expansion_may_name_macro() : source_piece_has_m()))
-    text = scan_defn(text);  // left out where it could only return the line
-  if (expanded) copy_expansion(buf, text, len);
-  return buf;
+  return &line;
+}
+
+void report_line_errors(const delivered_line& line) {
+  for (int i = 0; i < line.error_count; ++i) asm_error(line.errors[i]);
 }
 
 void reader_reset() {
@@ -199,6 +238,7 @@ void reader_reset() {
   source_begin = lines_counted_to = nullptr;
   newlines_counted = 0;
   fnline[0] = '\0';
+  delivered = delivered_line{};
   fnfile_pending = true;
 }
 

@@ -1,11 +1,14 @@
 // Source line reader: hands the pass driver one line at a time, from the
 // current source file or, while a macro runs, from its stored body; every line
-// passes the macro processor on the way.
+// passes the macro processor on the way. The reader is the one boundary of the
+// macro road: what it learnt of a line travels with it (base/line.h), and
+// nothing after it asks the macro processor anything.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "base/line.h"
 #include "base/text.h"
 
 namespace talpo {
@@ -13,12 +16,12 @@ namespace talpo {
 // Size of one raw line piece: 127 characters, the newline included, and a NUL.
 constexpr int FNLINE_SIZE = 128;
 
-// The source file that fetch reads while no macro body runs: the bytes that
-// the driver read from it in pass 1, read again from the start in each pass.
+// The source file that getline reads while no macro body runs: the bytes
+// that the driver read from it in pass 1, read again from the start in each
+// pass.
 extern text_cursor src_file;
-// The source line piece that fetch read last and that getline does not
-// deliver (the end of a file). A delivered line goes straight into the
-// caller's buffer, saving a copy per line.
+// The source line piece that getline read last and did not deliver (the end
+// of a file). A delivered line goes straight into the caller's buffer.
 extern char fnline[FNLINE_SIZE];
 
 // Makes `bytes` the source text that the next getline calls read, in the
@@ -27,17 +30,22 @@ extern char fnline[FNLINE_SIZE];
 // with status 255.
 void reader_set_source(std::string_view bytes);
 
-// Copies the next line (after macro expansion) into `buf` and returns it, or
-// returns null at the end of the current source file.
-char* getline(char* buf);
+// Copies the next line (after macro expansion) into `buf` and returns it
+// with what the reader learnt of it: its text (in `buf`), whether it belongs
+// to an open definition, the fields a body line's layout foresees, and the
+// errors found while reading it; null at the end of the current source file
+// (`buf` untouched then). The record is the reader's and holds until the
+// next call. A line from a running body is that body's next line, expanded.
+// A line whose first byte is 0 or 0xFF ends the file, as does a body that
+// runs past the end of the body file ("fetch():  fnfile returned NULL.",
+// after which every running body is given up).
+const delivered_line* getline(char* buf);
 
-// Reads the next line: while a macro runs, its body's next line, already
-// expanded, into `buf` when it is sure to fit, else into expbuf (a body is
-// laid out once per pattern of arguments, so expanding its lines is a few
-// copies); else the next raw line of the source file, into `buf`. Null when the line ends the file (nothing read, or a first
-// byte of 0 or 0xFF; the source piece read then is in fnline), and after the
-// message of a body that runs past the end of the body file.
-char* fetch(char* buf);
+// Reports the errors found while `line` was read (an expansion cut to fit
+// the statement buffer, a definition inside an expansion) through
+// asm_error, in the order found: the driver calls it once `line` is the
+// current statement, counted and before it is split.
+void report_line_errors(const delivered_line& line);
 
 // The line, counted from 1 within the current source file as an editor
 // counts it (the newlines before it), of the source line delivered last: a

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/chars.h"
 #include "base/diag.h"
 
 namespace talpo {
@@ -13,23 +14,8 @@ int actvdepth = 0;
 int actvcount = 0;
 made_label labelctr;
 char expbuf[EXPBUF_CHARS + EXPBUF_BLOCK];
-const body_line* fixed_fields_line = nullptr;
-uint8_t fixed_fields_shift = 0;
 
 namespace {
-
-// The base record is allocated by the first invocation of the run.
-bool activmtx_pending = true;
-
-// Errors of the line about to be delivered; a line can raise each kind once.
-constexpr int MAX_LINE_ERRORS = 2;
-const char* line_errors[MAX_LINE_ERRORS];
-int line_error_count = 0;
-
-// The length of the expansion in expbuf: what passes EXPBUF_CHARS is
-// dropped, while the line is still scanned to the end so that every local
-// label it uses is generated.
-size_t exp_len = 0;
 
 // False if the expansion in expbuf holds no "M", so no "MACRO" either.
 bool exp_may_name_macro = true;
@@ -47,7 +33,6 @@ enum class sink { expbuf, direct };
 // that would pass DIRECT_ROOM.
 template <sink To>
 bool put_piece(char* out, size_t& len, const char* text, size_t n) {
-  static_assert(COPY_PADDING >= EXPBUF_BLOCK);
   if constexpr (To == sink::direct) {
     if (len + n > DIRECT_ROOM) return false;
   } else {
@@ -112,14 +97,15 @@ bool put_pieces(actv& r, const body_seg* seg, const body_seg* end, const char* t
 }
 
 // Expands line k of `form` for the activation `r` to `out` (expbuf, or a
-// statement buffer); false if it does not fit there, which happens only for
-// the direct sink. Every local label the line reaches is generated and kept
-// for the activation, so that a second try gives the same line; into
-// expbuf every one is reached, even one that falls beyond the cut. The
-// length and the sources are held in locals: the bytes stored could
-// otherwise alias them and force a reload after every copy.
+// statement buffer), its length into `length`; false if it does not fit
+// there, which happens only for the direct sink. Into expbuf, what passes
+// EXPBUF_CHARS is dropped, while the line is still expanded to its end:
+// every local label the line reaches is generated and kept for the
+// activation, so that a second try gives the same line. The length and the
+// sources are held in locals: the bytes stored could otherwise alias them
+// and force a reload after every copy.
 template <sink To>
-bool put_line(actv& r, const body_form& form, size_t k, char* out) {
+bool put_line(actv& r, const body_form& form, size_t k, char* out, uint32_t& length) {
   const body_line& line = form.lines[k];
   const body_seg* const seg = form.segs.data() + line.seg_begin;
   const body_seg* const end = seg + line.seg_count;
@@ -129,7 +115,7 @@ bool put_line(actv& r, const body_form& form, size_t k, char* out) {
                                   : put_plain_pieces<To>(seg, end, text, r.arg, out, len);
   if (!put) return false;
   out[len] = '\0';
-  exp_len = len;
+  length = static_cast<uint32_t>(len);
   exp_may_name_macro = line.holds_m || r.arg.holds_m;
   return true;
 }
@@ -142,7 +128,7 @@ bool put_line(actv& r, const body_form& form, size_t k, char* out) {
 // False at an argument or label longer than a block (any label generated
 // stays kept for the activation, so the general way gives the same line).
 template <bool LOCALS>
-bool put_short_line(actv& r, const body_form& form, const body_line& line, char* out) {
+bool put_short_line(actv& r, const body_form& form, const body_line& line, char* out, uint32_t& length) {
   static_assert(body_line::SHORT_PIECE <= EXPBUF_BLOCK && EXPBUF_BLOCK <= COPY_PADDING);
   const body_seg* s = form.segs.data() + line.seg_begin;
   const body_seg* const end = s + line.seg_count;
@@ -171,20 +157,21 @@ bool put_short_line(actv& r, const body_form& form, const body_line& line, char*
     o += s[1].len;
   }
   *o = '\0';
-  exp_len = static_cast<size_t>(o - out);
+  length = static_cast<uint32_t>(o - out);
   exp_may_name_macro = line.holds_m | arg.holds_m;  // both loaded, no branch
   return true;
 }
 
 // put_short_line for a line with or without local labels.
-bool put_short(actv& r, const body_form& form, const body_line& line, char* out) {
-  return line.has_local ? put_short_line<true>(r, form, line, out) : put_short_line<false>(r, form, line, out);
+bool put_short(actv& r, const body_form& form, const body_line& line, char* out, uint32_t& length) {
+  return line.has_local ? put_short_line<true>(r, form, line, out, length)
+                        : put_short_line<false>(r, form, line, out, length);
 }
 
 // The same into expbuf, for the few lines that may not fit a statement
 // buffer: kept out of line, so that the usual path stays small.
-[[gnu::noinline]] void put_line_in_expbuf(actv& r, const body_form& form, size_t k) {
-  put_line<sink::expbuf>(r, form, k, expbuf);
+[[gnu::noinline]] void put_line_in_expbuf(actv& r, const body_form& form, size_t k, uint32_t& length) {
+  put_line<sink::expbuf>(r, form, k, expbuf, length);
 }
 
 // True if argument `slot` of `arg` was written without quotes, so that it
@@ -198,30 +185,24 @@ bool unquoted_item(const arg_slots& arg, int slot) {
   return before != '\'' && before != '"';
 }
 
-// Notes the fields of line `line`, just put whole into the statement
-// buffer for `r`, where its layout fixes them. An operand that begins with
-// an argument begins there only if that argument's first byte is no blank;
-// an operand runs whole to the newline only if its argument holds none.
-void note_fixed_fields(const actv& r, const body_line& line) {
-  if (line.fields == line_fields::scanned) return;
+// Gives `out`, the line `line` just put whole into the statement buffer for
+// `r`, the fields its layout foresees. An operand that begins with an
+// argument begins there only if that argument's first byte is no blank; an
+// operand runs whole to the newline only if its argument holds none. Behind
+// a local label the fields lie further on by the label's length.
+void foresee_fields(const actv& r, const body_line& line, delivered_line& out) {
+  if (line.fields.known == foreseen::nothing) return;
   if (line.operand_arg != body_line::NO_SLOT) {
-    if (line.fields == line_fields::operand_whole) {
+    if (line.fields.known == foreseen::all) {
       if (!unquoted_item(r.arg, line.operand_arg)) return;
     } else {
       const char c = r.arg.text[r.arg.off[line.operand_arg]];
-      if (c == ' ' || c == '\t') return;
+      if (is_blank(c)) return;
     }
   }
-  fixed_fields_shift = r.label[line.label_slot].len & line.label_mask;
-  fixed_fields_line = &line;
+  out.fields_shift = line.local_label_first ? r.label[line.label_slot].len : 0;
+  out.fields = &line.fields;
 }
-
-// The layout of a line given to expand_line; its capacity is kept.
-body_form line_form;
-
-}  // namespace
-
-namespace {
 
 // Makes `r` a fresh activation of `defnptr`.
 void begin_activation(actv& r, const defn* defnptr) {
@@ -231,82 +212,30 @@ void begin_activation(actv& r, const defn* defnptr) {
   r.labels_made = 0;  // every label of the last activation here is stale
 }
 
-// The first activation of a level: the records are allocated and checked.
-int init_new_level(defn* defnptr) {
-  if (activmtx_pending) {
-    if (init_activmtx() != 0) {
-      sys_error("can't init_activmtx().\n");
-      return 1;
-    }
-    activmtx_pending = false;
-  }
+// A new record. Memory never runs short in a way that returns null here: a
+// failed allocation ends the run as "Out of memory".
+std::unique_ptr<actv> alloc_actv() { return std::make_unique<actv>(); }
+
+// The first arrival at level actvdepth + 1: the nesting is
+// checked and the level's record allocated, kept for the rest of the run.
+[[gnu::noinline]] void activat() {
   if (actvdepth >= ACTV_LEVELS) fatal_error("function nesting too deep");
-  ++actvdepth;
-  if (!activat(defnptr)) {
-    sys_error("init_actvfunc():   activat(defnptr) failed.");
-    --actvdepth;
-    return 1;
-  }
-  if (use_function(actvdepth) != actvdepth) {
-    sys_error("init_actvfunc():   use_function() failed.");
-    --actvdepth;
-    return 1;
-  }
-  return 0;
+  actvmtx[static_cast<size_t>(actvdepth) + 1] = alloc_actv();
+  ++actvcount;
 }
 
 }  // namespace
 
-// A level reached before keeps its record for the rest of the run, and the
-// base record was allocated before it: nothing is left to allocate or check.
-int init_actvfunc(defn* defnptr) {
+void init_actvfunc(defn* defnptr) {
   if (actvdepth >= actvcount) [[unlikely]]
-    return init_new_level(defnptr);
+    activat();
   ++actvdepth;
   begin_activation(*actvmtx[static_cast<size_t>(actvdepth)], defnptr);
-  return 0;
 }
 
-int init_activmtx() {
-  actvmtx[0] = alloc_actv();
-  if (actvmtx[0]) return 0;
-  sys_error("can't initialize actvmtx[]");
-  return 1;
-}
-
-actv* activat(const defn* defnptr) {
-  const size_t level = static_cast<size_t>(actvdepth);
-  if (actvcount < actvdepth) {
-    std::unique_ptr<actv> fresh = alloc_actv();
-    if (!fresh) return nullptr;
-    ++actvcount;
-    actvmtx[level] = std::move(fresh);
-  }
-  actv* r = actvmtx[level].get();
-  if (!r) {
-    sys_error("--activat():  pointer has disappeared!");
-    return nullptr;
-  }
-  begin_activation(*r, defnptr);
-  return r;
-}
-
-// Memory is never short in a way that returns null here: a failed
-// allocation ends the run as "Out of memory".
-std::unique_ptr<actv> alloc_actv() { return std::make_unique<actv>(); }
-
-int use_function(int level) { return actvmtx[static_cast<size_t>(level)] ? level : 0; }
-
-int end_function() {
-  if (actvdepth == 0) return 0;
-  --actvdepth;
-  if (actvdepth > 0 && use_function(actvdepth) != actvdepth) sys_error("use_function() failed.");
-  return actvdepth;
-}
+int end_function() { return --actvdepth; }
 
 void abandon_activations() { actvdepth = 0; }
-
-arg_slots& activation_args() { return actvmtx[static_cast<size_t>(actvdepth)]->arg; }
 
 void take_arguments(const char* p) {
   actv& r = *actvmtx[static_cast<size_t>(actvdepth)];
@@ -314,7 +243,7 @@ void take_arguments(const char* p) {
   r.body = &body_form_of(*r.def, r.arg.given);
 }
 
-body_read expand_next_line(char* buf) {
+body_read expand_next_line(char* buf, delivered_line& out) {
   actv& r = *actvmtx[static_cast<size_t>(actvdepth)];
   body_form& form = *r.body;
   if (r.next_line == form.line_count) {
@@ -325,27 +254,16 @@ body_read expand_next_line(char* buf) {
   const uint32_t k = r.next_line++;
   const body_line& line = form.lines[k];
   if (line.first_byte == '\xFF') return body_read::not_delivered;
-  if ((line.short_pieces && put_short(r, form, line, buf)) || put_line<sink::direct>(r, form, k, buf)) {
-    note_fixed_fields(r, line);
-    return body_read::line_in_buf;
+  if ((line.short_pieces && put_short(r, form, line, buf, out.length)) ||
+      put_line<sink::direct>(r, form, k, buf, out.length)) {
+    out.text = buf;
+    foresee_fields(r, line, out);
+  } else {
+    put_line_in_expbuf(r, form, k, out.length);
+    out.text = expbuf;
   }
-  put_line_in_expbuf(r, form, k);
   return body_read::line;
 }
-
-char* expand_line(char* line) {
-  if (actvdepth == 0) return line;
-  actv& r = *actvmtx[static_cast<size_t>(actvdepth)];
-  line_form.segs.clear();
-  line_form.lines.clear();
-  line_form.line_count = 0;
-  line_form.text.clear();
-  lay_out_line(line, r.def->parm, r.def->local, r.arg.given, line_form);
-  put_line_in_expbuf(r, line_form, 0);
-  return expbuf;
-}
-
-size_t expansion_length() { return exp_len; }
 
 bool expansion_may_name_macro() { return exp_may_name_macro; }
 
@@ -373,27 +291,13 @@ std::string_view next_label() {
   return labelctr.view();
 }
 
-void note_line_error(const char* msg) {
-  if (line_error_count < MAX_LINE_ERRORS) line_errors[line_error_count++] = msg;
-}
-
-void report_line_errors() {
-  if (line_error_count == 0) return;  // nearly every line
-  for (int i = 0; i < line_error_count; ++i) asm_error(line_errors[i]);
-  line_error_count = 0;
-}
-
 void expand_reset() {
   for (std::unique_ptr<actv>& r : actvmtx) r.reset();
   actvdepth = 0;
   actvcount = 0;
-  activmtx_pending = true;
   init_labelctr();
   expbuf[0] = '\0';
-  exp_len = 0;
   exp_may_name_macro = true;
-  line_error_count = 0;
-  fixed_fields_line = nullptr;
 }
 
 }  // namespace talpo

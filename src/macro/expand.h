@@ -1,16 +1,19 @@
 // Macro expansion: the running activations, one record per nesting level,
 // and the putting in of arguments and generated local labels in place of
-// the parameter and local names of each body line read.
+// the parameter and local names of each body line read, from the body's
+// layout (macro/layout). The messages call a macro a "function".
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <string_view>
 
+#include "base/line.h"
 #include "base/state.h"
 #include "macro/defn.h"
+#include "macro/layout.h"
+#include "macro/lists.h"
 
 namespace talpo {
 
@@ -40,13 +43,14 @@ struct actv {
   uint8_t labels_made = 0;          // bit i set: label slot i holds this activation's label
 };
 
-// What expand_next_line found in the running body: a line to deliver, in
-// expbuf or in the caller's buffer; a line that is not delivered, since its first byte 0xFF ends the file as in a
-// source; the terminator line; the end of the body file before it.
-enum class body_read { line, line_in_buf, not_delivered, end, missing };
+// What expand_next_line found in the running body: a line to deliver; a
+// line that is not delivered, since its first byte 0xFF ends the file as in
+// a source; the terminator line; the end of the body file before it.
+enum class body_read { line, not_delivered, end, missing };
 
-// Entry 0 is the base record, allocated by the first invocation of the run;
-// entries 1 to 24 are the levels, allocated when first reached.
+// Entries 1 to 24 are the records of the nesting levels, each allocated when
+// its level is first reached and kept for the rest of the run; entry 0 stays
+// empty (level 0 reads the source file, whose cursor keeps its place).
 extern std::array<std::unique_ptr<actv>, ACTV_LEVELS + 1> actvmtx;
 // The number of bodies running now; 0 means that the source file is read.
 extern int actvdepth;
@@ -55,82 +59,40 @@ extern int actvcount;
 // The last label generated: "??" and at least four digits. It is counted in
 // place, in the form of the labels it makes, so that making one is a copy.
 extern made_label labelctr;
-// The expanded line that expand_line gives. It keeps one character more
-// than the statement buffer, so that the reader still sees a longer
-// expansion as too long and cuts it.
+// The expanded line of a body line that may not fit the statement buffer.
+// It keeps one character more than that buffer, so that the reader still
+// sees a longer expansion as too long and cuts it; expansion may copy a
+// block of EXPBUF_BLOCK bytes past its end.
 constexpr int EXPBUF_CHARS = LINE_BUFFER_SIZE;
-// Pieces are copied in blocks of this many bytes, which may run past the
-// expansion's end by less than a block: expbuf has that much room behind it.
-constexpr int EXPBUF_BLOCK = 16;
 extern char expbuf[EXPBUF_CHARS + EXPBUF_BLOCK];
 
-// The body line that expand_next_line put into the statement buffer last,
-// if its layout fixes its statement fields (see line_fields), else null;
-// and the length of its local label, if it begins with one (else 0), by
-// which its fields lie further on in the line. The splitter takes the
-// fields from here in place of a scan of the label and mnemonic.
-extern const body_line* fixed_fields_line;
-extern uint8_t fixed_fields_shift;
+// Starts an activation of `defnptr` one level deeper: expand_next_line reads
+// its body next, once take_arguments has given it its arguments. A 25th
+// nested level is fatal ("function nesting too deep").
+void init_actvfunc(defn* defnptr);
 
-// The line of fixed fields just delivered, or null for a line to be split by
-// a scan; a second call gives null. Called by the splitter once for every
-// line getline delivers.
-inline const body_line* take_fixed_fields() {
-  const body_line* line = fixed_fields_line;
-  fixed_fields_line = nullptr;
-  return line;
-}
-
-// Starts an activation of `defnptr`: 0 when fetch reads its body next, 1
-// when it failed (actvdepth unchanged). A 25th nested level is fatal.
-int init_actvfunc(defn* defnptr);
-
-// Allocates the base record; 0 on success, 1 after a message.
-int init_activmtx();
-
-// The record of the new level actvdepth, filled from `defnptr`, or null.
-actv* activat(const defn* defnptr);
-
-// A new record, or null after a message.
-std::unique_ptr<actv> alloc_actv();
-
-// Makes `level` the one whose body is read on (each record keeps its own
-// place); gives the level, or 0 when the level has no record.
-int use_function(int level);
-
-// Ends the running activation; the level below reads on where it stopped.
+// Ends the running activation, at its body's terminator line: the level
+// below reads on where it stopped (each record keeps its own place).
 // Returns the new actvdepth.
 int end_function();
 
-// end_function for fetch, at the terminator line of a running body: the
-// level below has its record (it was running), so nothing is checked.
-inline void end_running_body() { --actvdepth; }
-
 // Gives up every running activation: the source file is read next.
 void abandon_activations();
-
-// The argument slots of the running activation, filled by the reader.
-arg_slots& activation_args();
 
 // Fills the running activation's arguments from the list at `p` and picks
 // the form of its body for them: called once init_actvfunc has started it,
 // before expand_next_line reads its first line.
 void take_arguments(const char* p);
 
-// Puts the running body's next line, expanded, into the statement buffer
-// `buf` (LINE_BUFFER_SIZE bytes) when it is short enough to be sure to fit:
-// body_read::line_in_buf; else into expbuf: body_read::line. Moves past a
-// line that is not delivered: body_read::not_delivered. At the
-// body's terminator line gives body_read::end, and body_read::missing when
-// the body file ends before it; neither moves on.
-body_read expand_next_line(char* buf);
-
-// The line itself while no body runs, else its expansion (in expbuf), as
-// expand_next_line gives it for a body line.
-char* expand_line(char* line);
-
-// The length of the last expansion, in expbuf or the caller's buffer.
-size_t expansion_length();
+// Reads the running body's next line, expanded, into `line`: its text in the
+// statement buffer `buf` (LINE_BUFFER_SIZE bytes) when it is sure to fit,
+// with the fields its layout foresees (see body_line), else in expbuf; its
+// length. body_read::line then. Moves past a line that is not delivered:
+// body_read::not_delivered. At the body's terminator line gives
+// body_read::end, and body_read::missing when the body file ends before it;
+// neither moves on. Only the text, the length and the fields (left as they
+// are where nothing is foreseen) are set.
+body_read expand_next_line(char* buf, delivered_line& line);
 
 // False when the last expansion cannot hold the word "MACRO": none of
 // its pieces holds an "M".
@@ -141,13 +103,6 @@ void init_labelctr();
 
 // Advances labelctr and returns it: "??0001" upward, "??10000" after "??9999".
 std::string_view next_label();
-
-// Keeps an error found in the line about to be delivered, for
-// report_line_errors to report once that line is the current statement.
-void note_line_error(const char* msg);
-
-// Reports the errors kept for the current statement through asm_error.
-void report_line_errors();
 
 // Back to the state of a fresh process.
 void expand_reset();

@@ -1,6 +1,7 @@
 #include "output/emit.h"
 
 #include "base/files.h"
+#include "base/hex.h"
 #include "base/state.h"
 #include "output/map.h"
 
@@ -18,14 +19,6 @@ namespace {
 
 // Only streams that exist are written: a switch turned on during pass 2 has no file.
 bool writing(uint16_t option, FILE* fp) { return option == 1 && fp; }
-
-const char hex_digits[] = "0123456789ABCDEF";
-
-char* put_hex2(char* p, unsigned v) {
-  *p++ = hex_digits[(v >> 4) & 0xF];
-  *p++ = hex_digits[v & 0xF];
-  return p;
-}
 
 // Room for the longest record: mark, type, count, address, data, sum, newline.
 constexpr int RECORD_TEXT_MAX = 16 + 2 * OBJ_RECORD_MAX;

@@ -48,9 +48,8 @@ void write_record();
 
 // Emits the low 8 bits of `value` at location_counter and advances it; in
 // pass 1 it only advances. Pass 2 keeps the byte for the listing line and
-// the object record, and writes the record once it is full. Always inline:
-// every byte of both passes comes here, and gcc would otherwise call out for
-// the pass-2 part.
+// the object record, and writes the record once it is full. Inline in every
+// caller, pass-2 part included: every byte of both passes comes here.
 [[gnu::always_inline]] inline void emit_byte(uint16_t value) {
   location_counter = static_cast<uint16_t>(location_counter + 1);
   if (pass_number != 2) return;

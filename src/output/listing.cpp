@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/files.h"
+#include "base/hex.h"
 #include "base/state.h"
 #include "base/text.h"
 #include "output/emit.h"
@@ -24,23 +25,6 @@ constexpr int BYTES_PER_LINE = 6;
 constexpr int LISTING_LINE_MAX = 64 + LINE_BUFFER_SIZE + LIST_BYTES_MAX * 3 +
                                  (LIST_BYTES_MAX / BYTES_PER_LINE + 1) * 5;
 
-// The two hex digits of every byte value, so that a byte costs one copy.
-struct hex_pair_table {
-  char of[256][2];
-};
-
-constexpr hex_pair_table build_hex_pairs() {
-  constexpr char digits[] = "0123456789ABCDEF";
-  hex_pair_table t{};
-  for (int v = 0; v < 256; ++v) {
-    t.of[v][0] = digits[v >> 4];
-    t.of[v][1] = digits[v & 0xF];
-  }
-  return t;
-}
-
-constexpr hex_pair_table hex_pairs = build_hex_pairs();
-
 // The two decimal digits of every value 0 to 99: a line number costs two
 // divisions and three copies.
 struct decimal_pair_table {
@@ -58,12 +42,6 @@ constexpr decimal_pair_table build_decimal_pairs() {
 
 constexpr decimal_pair_table decimal_pairs = build_decimal_pairs();
 
-// The low byte of `v` in two hex digits.
-char* put_hex2(char* p, uint16_t v) {
-  std::memcpy(p, hex_pairs.of[v & 0xFF], 2);
-  return p + 2;
-}
-
 char* put_blanks(char* p, int n) {
   std::memset(p, ' ', static_cast<size_t>(n));
   return p + n;
@@ -74,7 +52,7 @@ constexpr int MAX_DECIMAL_WIDTH = 8;
 
 // A decimal number right-aligned in `width` characters (at most
 // MAX_DECIMAL_WIDTH), padded with `pad` (the "%05d" and "%2d" columns): the
-// digits are made by hand, which costs a fraction of a general conversion.
+// digits are made by hand, without a general conversion.
 char* put_decimal(char* p, int value, int width, char pad) {
   if (value < 0) {
     char digits[16];
@@ -131,8 +109,7 @@ void list_line() {
   char* p = put_line_number(buf, static_cast<int>(line_number));
   *p++ = ' ';
   if (list_count > 0 || show_address) {
-    p = put_hex2(p, hi_byte(stmt_address));
-    p = put_hex2(p, lo_byte(stmt_address));
+    p = put_hex4(p, stmt_address);
   } else {
     p = put_blanks(p, 4);
   }

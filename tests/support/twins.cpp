@@ -20,6 +20,7 @@
 #include "frontend/reader.h"
 #include "macro/defn.h"
 #include "macro/expand.h"
+#include "macro/names.h"
 
 namespace talpo_test {
 
@@ -106,13 +107,10 @@ std::string mode_difference(const char* what, uint16_t fast, uint16_t plain) {
 std::string check_operand() {
   const char* const text = operand_field;
   const uint16_t plain = operand_mode_plain(text);
-  std::string diff = mode_difference("operand_mode", operand_mode(), plain);
-  if (!diff.empty()) return diff;
-
   forget_name_end();
   set_scan_ptr(text);
   value_ready = 0;
-  diff = mode_difference("operand_mode_read", operand_mode_read(), plain);
+  std::string diff = mode_difference("operand_mode_read", operand_mode_read(), plain);
   if (!diff.empty()) return diff;
   if (value_ready) {
     const eval_state fast = eval_state_now();
@@ -184,27 +182,28 @@ void note(reading& r, const std::string& diff) {
 }
 
 // The checks of one delivered line.
-void check_line(reading& r, bool fixed) {
-  const uint16_t result = split_fields();
-  if (fixed && result) ++r.fixed_lines;
+void check_line(reading& r, const delivered_line& line) {
+  const uint16_t result = split_fields(line);
+  if (line.fields && result) ++r.fixed_lines;
   note(r, split_difference(result));
   if (result && pass_number == 1) note(r, operand_difference());
   for (const char* p = line_buffer; *p; ++p) {
     if (is_blank(*p) || (p > line_buffer && !is_blank(p[-1]))) continue;
     note(r, defn_lookup_difference(p));
   }
-  if (line_buffer[0] == '!' && !defining && find_defn(skip_blanks(skip_word(line_buffer)))) ++r.invocations;
+  const char* walked;
+  if (line_buffer[0] == '!' && !defining && find_defn(skip_blanks(skip_word(line_buffer)), walked)) ++r.invocations;
 }
 
 void read_pass(const std::vector<std::string>& sources, reading& r) {
   line_number = 0;
   for (file_index = 1; file_index <= file_count; ++file_index) {
     reader_set_source(sources[static_cast<size_t>(file_index - 1)]);
-    while (getline(line_buffer)) {
+    while (const delivered_line* got = getline(line_buffer)) {
       ++line_number;
-      const bool fixed = fixed_fields_line != nullptr;
-      delivered_line line{line_buffer};
-      check_line(r, fixed);
+      report_line_errors(*got);
+      read_line line{line_buffer};
+      check_line(r, *got);
       line.errors = error_count;
       line.defining = defining != 0;
       r.lines.push_back(std::move(line));
@@ -238,7 +237,7 @@ reading read_checked(const std::vector<std::string>& sources) {
 std::string reading_difference(const reading& a, const reading& b) {
   const auto line = [](const reading& r, size_t k) {
     if (k >= r.lines.size()) return std::string("(none)");
-    const delivered_line& l = r.lines[k];
+    const read_line& l = r.lines[k];
     return in_quotes(l.text) + ", " + std::to_string(l.errors) + " errors" + (l.defining ? ", defining" : "");
   };
   for (size_t k = 0; k < a.lines.size() || k < b.lines.size(); ++k) {

@@ -21,7 +21,7 @@ std::string shown(std::string_view text);
 // split_fields_plain of line_buffer, with the macro definition state of now.
 std::string split_difference(uint16_t result);
 
-// On the operand_field just split: operand_mode and operand_mode_read against
+// On the operand_field just split: operand_mode_read against
 // operand_mode_plain; the number operand_mode_read reads itself, and the name
 // whose end it notes for the evaluator, against eval_expr reading the operand
 // afresh; and at every "$" of the operand, the number that
@@ -36,24 +36,24 @@ std::string operand_difference();
 std::string defn_lookup_difference(const char* p);
 
 // A line the reader delivered, and what came of reading it.
-struct delivered_line {
+struct read_line {
   std::string text;
   int32_t errors = 0;     // the error count once it was split: the reader's messages for it are in
   bool defining = false;  // a macro definition is open after it
-  bool operator==(const delivered_line&) const = default;
+  bool operator==(const read_line&) const = default;
 };
 
 // What read_checked gave.
 struct reading {
-  std::vector<delivered_line> lines;     // every line delivered, pass 1 then pass 2
+  std::vector<read_line> lines;          // every line delivered, pass 1 then pass 2
   std::vector<std::string> differences;  // the first few differences of the checks
   size_t fixed_lines = 0;                // statements whose fields came from their body line's layout
   size_t invocations = 0;                // lines that found a definition for their "!" word
 };
 
 // Reads the programs of `sources` (the text of each source file) through
-// getline in pass 1 and then in pass 2, as the driver does but without
-// assembling a statement, in the working directory (which receives the two
+// getline in pass 1 and then in pass 2, as the driver does (the reader's
+// errors reported, each line split) but without assembling a statement, in the working directory (which receives the two
 // temporary files), every module reset first. Every delivered line is split
 // and checked with split_difference, operand_difference (in pass 1) and
 // defn_lookup_difference at each of its words. A fatal stop ends the reading.

@@ -12,6 +12,7 @@
 #include "base/chars.h"
 #include "frontend/fields.h"
 #include "output/emit.h"
+#include "unit/fixture.h"
 
 namespace talpo {
 namespace {
@@ -28,7 +29,7 @@ class Dispatch : public ::testing::Test {
   std::string statement(const char* line) {
     std::strcpy(line_buffer, line);
     testing::internal::CaptureStdout();
-    if (split_fields()) dispatch_statement();
+    if (split_fields(talpo_test::line_in_buffer())) dispatch_statement();
     return testing::internal::GetCapturedStdout();
   }
   void skip_block() {

@@ -11,7 +11,6 @@
 #include "frontend/fields.h"
 #include "frontend/reader.h"
 #include "macro/defn.h"
-#include "macro/expand.h"
 #include "unit/fixture.h"
 
 namespace talpo {
@@ -28,8 +27,8 @@ std::ostream& operator<<(std::ostream& os, const fields& f) {
   return os << f.result << " [" << f.label << "] [" << f.mnemonic << "] [" << f.operand << "] key " << f.key;
 }
 
-fields split_now() {
-  const uint16_t result = split_fields();
+fields split_now(const delivered_line& line) {
+  const uint16_t result = split_fields(line);
   return {result, label_field, mnemonic_field, operand_field, mnemonic_key};
 }
 
@@ -50,18 +49,19 @@ class FixedFields : public talpo_test::clean_state {
   }
 
   // Reads `source` as pass 1 does. For each delivered line, splits it
-  // (taking its fixed fields, if noted) and splits it again by a scan: both
-  // must agree. Gives the fields of the last line and whether its fields
-  // were fixed.
+  // (taking the fields it foresees, if any) and splits it again by a scan:
+  // both must agree. Gives the fields of the last line and whether its
+  // fields were foreseen.
   fields run(const std::string& source, bool& fixed) {
     reader_set_source(source);
     fields last{};
     fixed = false;
-    while (getline(line_buffer)) {
-      fixed = fixed_fields_line != nullptr;
-      last = split_now();
-      EXPECT_EQ(fixed_fields_line, nullptr);
-      const fields scanned = split_now();
+    while (const delivered_line* line = getline(line_buffer)) {
+      fixed = line->fields != nullptr;
+      last = split_now(*line);
+      delivered_line scan = *line;
+      scan.fields = nullptr;
+      const fields scanned = split_now(scan);
       EXPECT_EQ(last, scanned) << "line \"" << line_buffer << "\"";
     }
     return last;

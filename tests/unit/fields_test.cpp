@@ -9,7 +9,6 @@
 #include "base/chars.h"
 #include "base/state.h"
 #include "frontend/fields.h"
-#include "macro/defn.h"
 #include "unit/fixture.h"
 
 namespace talpo {
@@ -28,7 +27,7 @@ class Fields : public talpo_test::clean_state {
   void check(const split_case& c) {
     SCOPED_TRACE(testing::Message() << "line \"" << c.line << "\"");
     talpo_test::set_line(c.line);
-    EXPECT_EQ(split_fields(), c.result);
+    EXPECT_EQ(split_fields(talpo_test::line_in_buffer(in_definition_)), c.result);
     if (c.result == 1) {
       EXPECT_STREQ(label_field, c.label);
       EXPECT_STREQ(mnemonic_field, c.mnemonic);
@@ -44,6 +43,8 @@ class Fields : public talpo_test::clean_state {
     const std::string line = std::string("Lab") + c.line;
     check({line.c_str(), 1, c.label[0] ? c.label : "Lab", c.mnemonic, c.operand});
   }
+
+  bool in_definition_ = false;  // the lines are those of an open macro definition
 };
 
 TEST_F(Fields, StatementsSplitIntoThreeFields) {
@@ -103,10 +104,10 @@ TEST_F(Fields, LinesThatAreNotStatements) {
 }
 
 TEST_F(Fields, LinesOfAnOpenMacroDefinitionAreNotStatements) {
-  defining = 1;
+  in_definition_ = true;
   check({"loop\tlda #1\n", 0, "", "", ""});
   check({"\tendm\n", 0, "", "", ""});
-  defining = 0;
+  in_definition_ = false;
   check({"\tendm\n", 1, "", "endm", ""});
 }
 
@@ -190,7 +191,7 @@ TEST_F(Fields, EveryFieldIsFoundAtEveryOffsetOfTheLine) {
   const auto split = [](const std::string& line) {
     SCOPED_TRACE(testing::Message() << "line \"" << line << "\"");
     talpo_test::set_line(line.c_str());
-    EXPECT_EQ(split_fields(), 1);
+    EXPECT_EQ(split_fields(talpo_test::line_in_buffer()), 1);
   };
   for (size_t n = 0; n + 12 <= longest; ++n) {
     const std::string label(n, 'L');

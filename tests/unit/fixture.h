@@ -32,6 +32,15 @@ inline void set_line(const char* text) {
   std::strcpy(talpo::line_buffer, text);
 }
 
+// line_buffer as the line reader delivers a source line, or with
+// `in_definition` a line of an open macro definition.
+inline talpo::delivered_line line_in_buffer(bool in_definition = false) {
+  talpo::delivered_line line;
+  line.text = talpo::line_buffer;
+  line.in_definition = in_definition;
+  return line;
+}
+
 // A fresh assembler state in pass 1 of a single source file, at line 1.
 class clean_state : public ::testing::Test {
  protected:

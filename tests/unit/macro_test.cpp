@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/chars.h"
 #include "base/state.h"
+#include "frontend/reader.h"
 #include "macro/defn.h"
 #include "macro/expand.h"
+#include "macro/lists.h"
+#include "macro/names.h"
 #include "unit/fixture.h"
 
 namespace talpo {
@@ -95,29 +99,51 @@ TEST_F(Macro, ParseListFillsSlotsInOrder) {
   }
 }
 
-// The definition that run_activation runs; it must outlive the activation.
-defn running_defn;
+// Reads `source` through the line reader in pass 1, in a scratch directory
+// (which receives the macro-body file), from a fresh state.
+class MacroRun : public talpo_test::clean_state {
+ protected:
+  void SetUp() override {
+    clean_state::SetUp();
+    old_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+  }
+  void TearDown() override { std::filesystem::current_path(old_cwd_); }
 
-// The argument list that gives `args` (none holds a comma or a blank).
-std::string list_of(const name_slots& args) {
+  // Every line that `source` delivers.
+  std::vector<std::string> lines_of(const std::string& source) {
+    reset_all_modules();
+    pass_number = 1;
+    reader_set_source(source);
+    std::vector<std::string> lines;
+    while (const delivered_line* line = getline(line_buffer)) lines.emplace_back(line->text);
+    EXPECT_TRUE(close_fnfile());
+    return lines;
+  }
+
+ private:
+  talpo_test::scratch_dir dir_;
+  std::filesystem::path old_cwd_;
+};
+
+// A comma list of `items` (none is empty, holds a comma or begins with a
+// blank), as a MACRO line, a LOCAL line or an invocation writes it.
+std::string list_of(const name_slots& items) {
   std::string list;
-  for (int i = 0; i < MACRO_SLOTS; ++i) list += (i ? "," : "") + args[i];
+  for (int i = 0; i < MACRO_SLOTS && !items[i].empty(); ++i) list += (i ? "," : "") + items[i];
   return list;
 }
 
-// One running activation at level 1 with the given names and arguments.
-void run_activation(const name_slots& parm, const name_slots& arg, const name_slots& local) {
-  ASSERT_EQ(init_activmtx(), 0);
-  running_defn = defn{};
-  running_defn.parm = parm;
-  running_defn.local = local;
-  actvdepth = 1;
-  ASSERT_NE(activat(&running_defn), nullptr);
-  parse_list(activation_args(), list_of(arg).c_str());
-  for (int i = 0; i < MACRO_SLOTS; ++i) ASSERT_EQ(activation_args().item(i), arg[i]);
+// The arguments, each in quotes, so that an empty one keeps its place.
+std::string quoted_list_of(const name_slots& items) {
+  size_t used = MACRO_SLOTS;
+  while (used > 0 && items[used - 1].empty()) --used;
+  std::string list;
+  for (size_t i = 0; i < used; ++i) list += (i ? ",'" : "'") + items[i] + "'";
+  return list;
 }
 
-TEST_F(Macro, ExpandLinePutsInArgumentsAndLabels) {
+TEST_F(MacroRun, BodyLinesTakeTheirArgumentsAndLabels) {
   struct expand_case {
     name_slots parm, arg, local;
     const char* line;
@@ -138,7 +164,7 @@ TEST_F(Macro, ExpandLinePutsInArgumentsAndLabels) {
       // What is put in is never looked at again.
       {{"P", "Q"}, {"Q", "P"}, {}, "P+Q\n", "Q+P\n"},
       // Runs of blanks are copied whole, so a name never begins inside them.
-      {{" x"}, {"Z"}, {}, "a  x\n", "a  x\n"},
+      {{"' x'"}, {"Z"}, {}, "a  x\n", "a  x\n"},
       // Local names get labels at first use; the same name keeps its label.
       {{}, {}, {"lp", "done"}, "lp\tbne done\n", "??0001\tbne ??0002\n"},
       // A name that is both a parameter and a local name is the parameter.
@@ -148,27 +174,30 @@ TEST_F(Macro, ExpandLinePutsInArgumentsAndLabels) {
   };
   for (const expand_case& c : cases) {
     SCOPED_TRACE(testing::Message() << "line \"" << c.line << "\"");
-    talpo::reset_all_modules();
-    run_activation(c.parm, c.arg, c.local);
-    std::string line = c.line;
-    EXPECT_STREQ(expand_line(line.data()), c.expanded);
+    std::string source = "m\tMACRO " + list_of(c.parm) + "\n";
+    if (!c.local[0].empty()) source += "\tLOCAL " + list_of(c.local) + "\n";
+    source += std::string(c.line) + "\tENDM\n! m " + quoted_list_of(c.arg) + "\n";
+    const std::vector<std::string> lines = lines_of(source);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), c.expanded);
   }
 }
 
-TEST_F(Macro, ExpandLineLeavesSourceLinesAlone) {
-  char line[] = "P Q\n";
-  EXPECT_EQ(expand_line(line), line);
+// Outside a running body nothing is put in, and a source line is delivered
+// as it was read.
+TEST_F(MacroRun, SourceLinesAreDeliveredAsRead) {
+  const std::vector<std::string> lines = lines_of("m\tMACRO P,Q\nP Q\n\tENDM\nP Q\n");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "P Q\n");
+  EXPECT_EQ(lines[3], "P Q\n");
 }
 
-TEST_F(Macro, LabelsOfOneActivationStayAndTheNextGetsNewOnes) {
-  run_activation({}, {}, {"L"});
-  char a[] = "L L\n";
-  EXPECT_STREQ(expand_line(a), "??0001 ??0001\n");
-  EXPECT_STREQ(expand_line(a), "??0001 ??0001\n");
-  defn d;
-  d.local = {"L"};
-  ASSERT_NE(activat(&d), nullptr);  // the same level, activated again
-  EXPECT_STREQ(expand_line(a), "??0002 ??0002\n");
+TEST_F(MacroRun, LabelsOfOneActivationStayAndTheNextGetsNewOnes) {
+  const std::vector<std::string> lines = lines_of("m\tMACRO\n\tLOCAL L\nL L\nL L\n\tENDM\n! m\n! m\n");
+  const std::vector<std::string> want = {"m\tMACRO\n", "\tLOCAL L\n",   "L L\n",          "L L\n",
+                                         "\tENDM\n",     "! m\n",        "??0001 ??0001\n", "??0001 ??0001\n",
+                                         "! m\n",        "??0002 ??0002\n", "??0002 ??0002\n"};
+  EXPECT_EQ(lines, want);
 }
 
 TEST_F(Macro, LabelCounterGoesOnWithMoreDigitsAfter9999) {
@@ -205,6 +234,12 @@ TEST_F(Macro, LabelCounterCarriesThroughItsDigits) {
   }
 }
 
+// The definition find_defn finds at `text`.
+const defn* found_at(const char* text) {
+  const char* walked;
+  return find_defn(text, walked);
+}
+
 // Records a definition opened by `line` in pass 1, without a body file.
 void define(const char* line) {
   firstpass = 1;
@@ -233,12 +268,11 @@ TEST_F(Macro, FindDefnTakesTheFirstDefinitionThatBeginsTheWord) {
   };
   for (const find_case& c : cases) {
     SCOPED_TRACE(testing::Message() << "text \"" << c.text << "\"");
-    const defn* found = find_defn(c.text);
-    EXPECT_EQ(found, c.entry < 0 ? nullptr : &defntab[static_cast<size_t>(c.entry)]);
     // The invocation's arguments are looked for behind the whole word,
     // from wherever the look-up stopped inside it.
     const char* walked = nullptr;
-    EXPECT_EQ(find_defn(c.text, walked), found);
+    const defn* found = find_defn(c.text, walked);
+    EXPECT_EQ(found, c.entry < 0 ? nullptr : &defntab[static_cast<size_t>(c.entry)]);
     ASSERT_NE(walked, nullptr);
     EXPECT_GE(walked, c.text);
     EXPECT_EQ(skip_word(walked), skip_word(c.text));
@@ -282,20 +316,20 @@ TEST_F(Macro, FindDefnTellsLongNamesApart) {
   define((n65 + " MACRO\n").c_str());
   ASSERT_EQ(ndefn, 3);
   // Both n70 and n65 begin this word; n70 was defined first.
-  EXPECT_EQ(find_defn((n70 + "a\n").c_str()), &defntab[0]);
-  EXPECT_EQ(find_defn(std::string(69, 'a').c_str()), &defntab[2]);
-  EXPECT_EQ(find_defn((n64 + "x").c_str()), &defntab[1]);
-  EXPECT_EQ(find_defn(std::string(64, 'a').c_str()), nullptr);
+  EXPECT_EQ(found_at((n70 + "a\n").c_str()), &defntab[0]);
+  EXPECT_EQ(found_at(std::string(69, 'a').c_str()), &defntab[2]);
+  EXPECT_EQ(found_at((n64 + "x").c_str()), &defntab[1]);
+  EXPECT_EQ(found_at(std::string(64, 'a').c_str()), nullptr);
 }
 
 TEST_F(Macro, DefinitionsBeyondFiftyOneStayAtTheirAddresses) {
   define("m0z MACRO\n");
-  const defn* first = find_defn("m0z");
+  const defn* first = found_at("m0z");
   for (int i = 1; i < 300; ++i) define(("m" + std::to_string(i) + "z MACRO\n").c_str());
   EXPECT_EQ(ndefn, 300);
-  EXPECT_EQ(find_defn("m0z"), first);
-  ASSERT_NE(find_defn("m299z"), nullptr);
-  EXPECT_EQ(find_defn("m299z")->name, "m299z");
+  EXPECT_EQ(found_at("m0z"), first);
+  ASSERT_NE(found_at("m299z"), nullptr);
+  EXPECT_EQ(found_at("m299z")->name, "m299z");
 }
 
 TEST_F(Macro, PassTwoOnlyFollowsDefinitions) {

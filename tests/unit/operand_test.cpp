@@ -5,13 +5,16 @@
 
 #include "base/state.h"
 #include "cpu6502/operand.h"
+#include "expr/eval.h"
 
 namespace talpo {
 namespace {
 
 uint16_t mode_of(const char* operand) {
   std::strcpy(operand_field, operand);
-  return operand_mode();
+  set_scan_ptr(operand_field);
+  value_ready = 0;
+  return operand_mode_read();
 }
 
 TEST(OperandMode, FollowsTheSyntaxOfTheText) {

@@ -10,6 +10,7 @@
 #include "base/diag.h"
 #include "base/state.h"
 #include "driver/driver.h"
+#include "expr/symfile.h"
 #include "expr/symtab.h"
 #include "unit/fixture.h"
 

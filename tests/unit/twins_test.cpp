@@ -164,7 +164,7 @@ TEST_F(Twins, FieldSplitterAgreesWithThePlainSplitOnGeneratedLines) {
     const size_t at = labelled_operand_start(line_buffer);
     operands_past_32 += at > 32 && line_buffer[32] != '\0';
     operands_at_32 += at == 32;
-    const std::string diff = talpo_test::split_difference(split_fields());
+    const std::string diff = talpo_test::split_difference(split_fields(talpo_test::line_in_buffer(defining != 0)));
     if (!diff.empty() && shown++ < DIFFERENCES_SHOWN) ADD_FAILURE() << diff;
   };
   for (int i = 0; i < 200000 && shown < DIFFERENCES_SHOWN; ++i) {
@@ -407,7 +407,7 @@ std::string operand_text(generator& g) {
 
 using TwinsWithFwdFile = talpo_test::with_fwd_file;
 
-// operand_mode and operand_mode_read against the plain mode scan, the
+// operand_mode_read against the plain mode scan, the
 // numbers and names operand_mode_read reads or notes against eval_expr, and
 // every "$" number read without the evaluator against eval_expr.
 TEST_F(TwinsWithFwdFile, ModeScanAndNumberReadsAgreeWithThePlainScanAndTheEvaluator) {
