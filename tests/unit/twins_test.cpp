@@ -103,7 +103,14 @@ std::string operand_and_comment(generator& g) {
   }
   static const char* const comments[] = {" ; note", "\t;", " ;", "  ; two", " ;x", " ;;x", "\t;\tx", " ;,y",
                                          " ;*", ";x", " ;]", " ;-", " ;+", "\t;x ; y", " ; ;"};
-  if (g.percent(40)) s += g.pick(comments);
+  if (g.percent(40)) {
+    s += g.pick(comments);
+  } else if (g.percent(30)) {
+    // A trailing comment in its column, after a long run of blanks; or a
+    // ";" there that begins none.
+    static const char* const after_run[] = {"; note", ";", ";x", ";;", ";\t", ";,y", "x ; y"};
+    s += blanks(g, 40) + g.pick(after_run);
+  }
   return s;
 }
 
