@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <map>
 #include <string>
@@ -399,6 +401,106 @@ TEST(OldOutputs, AreEmptiedWhenOpenedSoARunKilledMeanwhileLeavesThemShort) {
   }
 }
 
+// The status of the file at `p` (a link is followed).
+struct stat followed_status(const fs::path& p) {
+  struct stat st {};
+  EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
+  return st;
+}
+
+// An old output that is a plain file of the run's user, with one link and
+// nothing but its mode to keep, is replaced by a new file (another inode)
+// with that mode, whatever the umask would give a new file; the new file
+// holds what a run in a fresh directory writes.
+TEST(OldOutputs, OfTheRunsUserAreReplacedByNewFilesOfTheSameMode) {
+  const std::vector<std::string> args = {"prog.asm", "-s19", "hex", "bin", "cre"};
+  const auto expected = reference_outputs({{"prog.asm", prog}}, {"-s19", "hex", "bin", "cre"});
+  const std::pair<const char*, mode_t> olds[] = {{".lst", 0666}, {".s19", 0600}, {".hex", 0640},
+                                                 {".bin", 0604}, {".sym", 0660}, {".crf", 0620}};
+  scratch_dir dir;
+  dir.write("prog.asm", prog);
+  std::map<std::string, ino_t> old_inodes;
+  for (const auto& [ext, mode] : olds) {
+    const fs::path p = dir.write(std::string("prog") + ext, old_bytes);
+    ASSERT_EQ(chmod(p.c_str(), mode), 0);
+    old_inodes[ext] = followed_status(p).st_ino;
+  }
+  // A group other than the one a new file gets (root may give any).
+  if (running_as_root()) {
+    ASSERT_EQ(chown((dir.path() / "prog.hex").c_str(), 0, 65534), 0);
+  }
+  const mode_t umask_before = umask(022);  // the run's umask would make 0666 a 0644
+  const run_result r = run_talpo(dir.path(), args);
+  umask(umask_before);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(outputs(dir.path()), expected);
+  for (const auto& [ext, mode] : olds) {
+    SCOPED_TRACE(ext);
+    const struct stat st = followed_status(dir.path() / (std::string("prog") + ext));
+    EXPECT_NE(st.st_ino, old_inodes[ext]);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    EXPECT_EQ(st.st_nlink, 1u);
+    if (running_as_root() && std::string(ext) == ".hex") {
+      EXPECT_EQ(st.st_gid, 65534u);
+    }
+  }
+}
+
+// An old output that a new file would not stand in for is emptied in place,
+// as it always was: another link to it (which then shows the new bytes), a
+// set-id bit, an extended attribute (kept), another user's file in a
+// directory that both may write (kept as theirs). Its inode stays.
+TEST(OldOutputs, ThatANewFileWouldNotStandInForAreEmptiedInPlace) {
+  struct in_place_case {
+    const char* what;
+    std::function<bool(const fs::path&)> prepare;  // false: not possible here
+    bool unprivileged;
+  };
+  const in_place_case cases[] = {
+      {"a second hard link",
+       [](const fs::path& p) {
+         fs::create_hard_link(p, p.parent_path() / "second.sym");
+         return true;
+       },
+       false},
+      {"a set-group-id bit", [](const fs::path& p) { return chmod(p.c_str(), 02640) == 0; }, false},
+      {"an extended attribute",
+       [](const fs::path& p) { return setxattr(p.c_str(), "user.talpo_test", "kept", 4, 0) == 0; }, false},
+      {"another user's file",
+       [](const fs::path& p) {
+         // root's, in the group of the user the run runs as: only its owner keeps it
+         return running_as_root() && can_run_unprivileged() && chown(p.c_str(), 0, 65534) == 0 &&
+                chmod(p.c_str(), 0666) == 0 && chmod(p.parent_path().c_str(), 0777) == 0;
+       },
+       true},
+  };
+  const auto expected = reference_outputs({{"prog.asm", prog}}, {});
+  for (const in_place_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_dir dir;
+    dir.write("prog.asm", prog);
+    const fs::path sym = dir.write("prog.sym", old_bytes);
+    if (!c.prepare(sym)) continue;  // root alone can make another user's file; a file system may lack attributes
+    const struct stat before = followed_status(sym);
+    const run_result r = c.unprivileged ? run_talpo_unprivileged(dir.path(), {"prog.asm"})
+                                        : run_talpo(dir.path(), {"prog.asm"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(dir.read("prog.sym"), expected.at(".sym"));
+    const struct stat after = followed_status(sym);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_nlink, before.st_nlink);
+    if (dir.exists("second.sym")) {
+      EXPECT_EQ(dir.read("second.sym"), expected.at(".sym"));
+    }
+    char value[8] = {};
+    if (std::string(c.what) == "an extended attribute") {
+      EXPECT_EQ(getxattr(sym.c_str(), "user.talpo_test", value, sizeof value), 4);
+      EXPECT_STREQ(value, "kept");
+    }
+  }
+}
+
 // ---- Outputs that collide
 
 // Two outputs that are one file (a hard link, a symbolic link) would each
@@ -466,31 +568,68 @@ TEST(OutputFiles, OneThatIsAlsoTheConsoleIsRefused) {
 // Sources of one base name in one directory, assembled from two working
 // directories, have the same outputs. A neighbour holds a lock on the
 // S-record file meanwhile: both runs wait for it, then take turns, and the
-// outputs are those of one run, whole.
+// outputs are those of one run, whole. With old bytes in the file, the run
+// that has the lock first replaces the file by a new one, and the other,
+// waiting for the old file's lock, goes on to wait for the new file's.
 TEST(OutputLocks, TwoRunsThatShareOutputsTakeTurns) {
   const std::string first = repeat("\tlda $1234\n", 20000);
   const std::string second = repeat("\tnop\n", 30000);
   const auto expected_first = reference_outputs({{"p.asm", first}}, {"-s19"});
   const auto expected_second = reference_outputs({{"p.a65", second}}, {"-s19"});
-  scratch_dir src, dir_a, dir_b;
-  src.write("p.asm", first);
-  src.write("p.a65", second);
-  const fs::path s19 = src.write("p.s19", "");
-  const int neighbour_fd = open(s19.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(neighbour_fd, 0);
-  ASSERT_EQ(flock(neighbour_fd, LOCK_SH), 0);
-  running_talpo a = start_talpo(dir_a.path(), {(src.path() / "p.asm").string(), "-s19"}, timeout(30));
-  running_talpo b = start_talpo(dir_b.path(), {(src.path() / "p.a65").string(), "-s19"}, timeout(30));
+  for (const std::string& old_s19 : {std::string(), old_bytes}) {
+    SCOPED_TRACE(old_s19.empty() ? "an empty file" : "old bytes");
+    scratch_dir src, dir_a, dir_b;
+    src.write("p.asm", first);
+    src.write("p.a65", second);
+    const fs::path s19 = src.write("p.s19", old_s19);
+    const int neighbour_fd = open(s19.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(neighbour_fd, 0);
+    ASSERT_EQ(flock(neighbour_fd, LOCK_SH), 0);
+    running_talpo a = start_talpo(dir_a.path(), {(src.path() / "p.asm").string(), "-s19"}, timeout(30));
+    running_talpo b = start_talpo(dir_b.path(), {(src.path() / "p.a65").string(), "-s19"}, timeout(30));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(still_running(a)) << "A did not wait for the lock on p.s19";
+    EXPECT_TRUE(still_running(b)) << "B did not wait for the lock on p.s19";
+    close(neighbour_fd);
+    const run_result ra = finish_talpo(a);
+    const run_result rb = finish_talpo(b);
+    EXPECT_EQ(ra.status, 0) << ra.out;
+    EXPECT_EQ(rb.status, 0) << rb.out;
+    const auto got = outputs(src.path(), "p");
+    EXPECT_TRUE(got == expected_first || got == expected_second) << "the outputs of the two runs are mixed";
+  }
+}
+
+// A run replaces an old output by a new file, locked before the old one's
+// lock goes, and then waits at its cross-reference file, a FIFO nobody
+// reads yet. Another run, whose S-record file is a link to that output (and
+// which shares no other output with the first), opens it meanwhile: it
+// waits for the new file's lock, and writes the file once the first run
+// has ended.
+TEST(OutputLocks, ARunWaitsForTheNewFileThatReplacedAnOutput) {
+  const std::string second = repeat("\tnop\n", 3000);
+  const auto expected_second = reference_outputs({{"p.a65", second}}, {"-s19"});
+  scratch_dir src, other, dir_a, dir_b;
+  src.write("p.asm", prog);
+  src.write("p.s19", old_bytes);
+  make_fifo(src.path() / "p.crf");
+  other.write("p.a65", second);
+  fs::create_symlink(src.path() / "p.s19", other.path() / "p.s19");
+  running_talpo a = start_talpo(dir_a.path(), {(src.path() / "p.asm").string(), "-s19", "cre"}, timeout(30));
+  for (auto deadline = std::chrono::steady_clock::now() + 10s; src.read("p.s19") == old_bytes;) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the S-record file was never replaced";
+    std::this_thread::sleep_for(1ms);
+  }
+  running_talpo b = start_talpo(dir_b.path(), {(other.path() / "p.a65").string(), "-s19"}, timeout(30));
   std::this_thread::sleep_for(300ms);
-  EXPECT_TRUE(still_running(a)) << "A did not wait for the lock on p.s19";
-  EXPECT_TRUE(still_running(b)) << "B did not wait for the lock on p.s19";
-  close(neighbour_fd);
+  EXPECT_TRUE(still_running(b)) << "B did not wait for the lock on the new p.s19";
+  read_fifo_output(src.path() / "p.crf", a, [] {});
   const run_result ra = finish_talpo(a);
   const run_result rb = finish_talpo(b);
   EXPECT_EQ(ra.status, 0) << ra.out;
   EXPECT_EQ(rb.status, 0) << rb.out;
-  const auto got = outputs(src.path(), "p");
-  EXPECT_TRUE(got == expected_first || got == expected_second) << "the outputs of the two runs are mixed";
+  EXPECT_EQ(src.read("p.s19"), expected_second.at(".s19"));
+  EXPECT_TRUE(fs::is_symlink(other.path() / "p.s19"));
 }
 
 // A run waiting for a lock has shown its banner; after about a second it
