@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <utility>
@@ -88,10 +90,19 @@ std::string image_name;
 // its own on the way of each line.
 int32_t line_watch = INT32_MAX;
 
+// The bytes of one source file, in memory that is not filled with zeros
+// before the file's bytes are read into it (a large source would be written
+// twice, and its pages touched by the zeros first).
+struct source_bytes {
+  std::unique_ptr<char[]> data;
+  size_t size = 0;
+  operator std::string_view() const { return data ? std::string_view(data.get(), size) : std::string_view(""); }
+};
+
 // The bytes of every source file, read once in pass 1; pass 2 assembles the
 // same bytes, so a pipe, a FIFO or a file rewritten during the run gives the
 // program that pass 1 saw. A file that could not be read has no entry.
-std::vector<std::string> source_text;
+std::vector<source_bytes> source_text;
 std::vector<bool> source_read;
 
 // Applies one switch argument (already without its leading "-" where it had one).
@@ -134,47 +145,56 @@ size_t source_size_limit = DEFAULT_SOURCE_SIZE_LIMIT;
 
 enum read_outcome { READ_OK, READ_CANT_OPEN, READ_FAILED, READ_TOO_LONG };
 
-// Reads from `fd` to its end into `bytes`, straight into the string: sized
-// by `st` for a regular file (one byte more, for the read that finds the
-// end), grown by doubling for a pipe, a device or a file that grows
-// meanwhile, up to one byte past the limit, which proves the source too long.
-read_outcome read_to_end(int fd, const struct stat& st, std::string& bytes) {
+// `size` bytes of room holding the first `keep` bytes of `from`.
+std::unique_ptr<char[]> moved_into(std::unique_ptr<char[]> from, size_t keep, size_t size) {
+  std::unique_ptr<char[]> to = std::make_unique_for_overwrite<char[]>(size);
+  if (keep != 0) std::memcpy(to.get(), from.get(), keep);
+  return to;
+}
+
+// Reads from `fd` to its end into `bytes`: into room sized by `st` for a
+// regular file (one byte more, for the read that finds the end), grown by
+// doubling for a pipe, a device or a file that grows meanwhile, up to one
+// byte past the limit, which proves the source too long.
+read_outcome read_to_end(int fd, const struct stat& st, source_bytes& bytes) {
   constexpr size_t FIRST_SIZE = 64 * 1024;
   const size_t limit = source_size_limit;
   const bool sized = S_ISREG(st.st_mode) && st.st_size > 0;
   if (sized && static_cast<uint64_t>(st.st_size) > limit) return READ_TOO_LONG;
   size_t length = 0;
-  bytes.resize(sized ? static_cast<size_t>(st.st_size) + 1 : std::min(FIRST_SIZE, limit + 1));
+  size_t room = sized ? static_cast<size_t>(st.st_size) + 1 : std::min(FIRST_SIZE, limit + 1);
+  bytes = source_bytes{};
+  bytes.data = std::make_unique_for_overwrite<char[]>(room);
   for (;;) {
-    if (length == bytes.size()) {
+    if (length == room) {
       if (length > limit) {
-        bytes.clear();
-        bytes.shrink_to_fit();
+        bytes = source_bytes{};
         return READ_TOO_LONG;
       }
-      bytes.resize(std::min(2 * bytes.size(), limit + 1));
+      room = std::min(2 * room, limit + 1);
+      bytes.data = moved_into(std::move(bytes.data), length, room);
     }
-    const ssize_t n = read(fd, bytes.data() + length, bytes.size() - length);
+    const ssize_t n = read(fd, bytes.data.get() + length, room - length);
     if (n > 0) {
       length += static_cast<size_t>(n);
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
-      bytes.clear();
+      bytes = source_bytes{};
       return READ_FAILED;
     }
   }
-  bytes.resize(length);
   // An empty file, a pipe or a device: the first buffer is kept only as far
   // as it is used (thousands of empty sources cost nothing).
-  if (!sized) bytes.shrink_to_fit();
+  if (!sized) bytes.data = length ? moved_into(std::move(bytes.data), length, length) : nullptr;
+  bytes.size = length;
   return READ_OK;
 }
 
 // Reads a whole source file into `bytes`; a directory does not count as
 // readable. The first source is read through the descriptor that holds its
 // lock when that is still the file of that name.
-read_outcome read_source(size_t index, const std::string& name, std::string& bytes) {
+read_outcome read_source(size_t index, const std::string& name, source_bytes& bytes) {
   struct stat st;
   if (index == 0) {
     const int locked = take_locked_first_source(name, st);
@@ -219,6 +239,10 @@ void run_pass() {
     if (source_read[i]) assemble_file(source_text[i]);
   }
 }
+
+// After pass 2 nothing reads the sources again: their memory is given back
+// before the reports are sorted and written, which may then reuse it.
+void release_sources() { source_text.clear(); }
 
 // Closes every file of the run; a write error turns the status into 255 so
 // that a truncated file is never reported as success.
@@ -275,6 +299,7 @@ int run(int argc, char** argv) {
   reset_pass();
   open_outputs();
   run_pass();
+  release_sources();
 
   if (opt_symbols == 1 && sym_file) write_sym();
   if (opt_xref == 1 && crf_file) write_crf();
