@@ -149,11 +149,17 @@ constexpr size_t NAME_COLUMN = 10;   // names are padded to this width in the cr
 std::string out;
 constexpr size_t FLUSH_SIZE = 1 << 16;
 
-// Calls `write(name, entry)` for every symbol in ascending name order. The only place where the reports walk
-// the table: a loop, so a table of any size costs no stack.
+// Calls `write(name, entry)` for every symbol in ascending name order. The
+// only place where the reports walk the table: a loop, so a table of any
+// size costs no stack. Name order is not the order of the records in
+// memory: each record is fetched a few symbols ahead of its turn.
 template <typename F>
 void each_symbol_in_order(F write) {
-  for (const symbol_entry* sym : symbols_by_name()) write(symbol_name(*sym), *sym);
+  const std::vector<const symbol_entry*>& order = symbols_by_name();
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (i + FETCH_AHEAD < order.size()) __builtin_prefetch(order[i + FETCH_AHEAD]);
+    write(symbol_name(*order[i]), *order[i]);
+  }
 }
 
 // "%04X"

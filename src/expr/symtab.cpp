@@ -209,7 +209,7 @@ void note_recent(symbol_entry* sym) {
   recent[0] = sym;
 }
 
-// The entry after the one the last definition found (null after one it
+// The entry after the one the last definition found (no_entry after one it
 // entered). Pass 2 meets the definitions in the order pass 1 entered their
 // names, so a definition is mostly of this entry, which is then confirmed
 // with no hash and no probe; any other name is looked up as usual.
@@ -332,8 +332,13 @@ std::string_view symbol_name(const symbol_entry& sym) {
 symbol_entry* lookup_symbol(std::string_view name) {
   const uint64_t head = head_of(name);
   if (symbol_entry* sym = recent_named(name, head)) return sym;
-  slot* where;
-  symbol_entry* sym = probe(name, head, hash_name(name, head), where);
+  // A forward reference is often to the label that pass 1 entered next: in
+  // pass 2 it is found with no hash and no probe.
+  symbol_entry* sym = defined_next(name, head);
+  if (!sym) {
+    slot* where;
+    sym = probe(name, head, hash_name(name, head), where);
+  }
   if (sym) note_recent(sym);
   return sym;
 }
