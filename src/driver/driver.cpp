@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <memory>
 #include <new>
 #include <optional>
 #include <utility>
@@ -22,6 +20,7 @@
 #include "directives/options.h"
 #include "directives/pseudo.h"
 #include "driver/guard.h"
+#include "driver/sources.h"
 #include "expr/eval.h"
 #include "expr/fwdref.h"
 #include "expr/symfile.h"
@@ -90,15 +89,6 @@ std::string image_name;
 // its own on the way of each line.
 int32_t line_watch = INT32_MAX;
 
-// The bytes of one source file, in memory that is not filled with zeros
-// before the file's bytes are read into it (a large source would be written
-// twice, and its pages touched by the zeros first).
-struct source_bytes {
-  std::unique_ptr<char[]> data;
-  size_t size = 0;
-  operator std::string_view() const { return data ? std::string_view(data.get(), size) : std::string_view(""); }
-};
-
 // The bytes of every source file, read once in pass 1; pass 2 assembles the
 // same bytes, so a pipe, a FIFO or a file rewritten during the run gives the
 // program that pass 1 saw. A file that could not be read has no entry.
@@ -143,54 +133,6 @@ void guard_sources(int argc, char** argv) {
 // The most bytes one source may hold (see set_source_size_limit).
 size_t source_size_limit = DEFAULT_SOURCE_SIZE_LIMIT;
 
-enum read_outcome { READ_OK, READ_CANT_OPEN, READ_FAILED, READ_TOO_LONG };
-
-// `size` bytes of room holding the first `keep` bytes of `from`.
-std::unique_ptr<char[]> moved_into(std::unique_ptr<char[]> from, size_t keep, size_t size) {
-  std::unique_ptr<char[]> to = std::make_unique_for_overwrite<char[]>(size);
-  if (keep != 0) std::memcpy(to.get(), from.get(), keep);
-  return to;
-}
-
-// Reads from `fd` to its end into `bytes`: into room sized by `st` for a
-// regular file (one byte more, for the read that finds the end), grown by
-// doubling for a pipe, a device or a file that grows meanwhile, up to one
-// byte past the limit, which proves the source too long.
-read_outcome read_to_end(int fd, const struct stat& st, source_bytes& bytes) {
-  constexpr size_t FIRST_SIZE = 64 * 1024;
-  const size_t limit = source_size_limit;
-  const bool sized = S_ISREG(st.st_mode) && st.st_size > 0;
-  if (sized && static_cast<uint64_t>(st.st_size) > limit) return READ_TOO_LONG;
-  size_t length = 0;
-  size_t room = sized ? static_cast<size_t>(st.st_size) + 1 : std::min(FIRST_SIZE, limit + 1);
-  bytes = source_bytes{};
-  bytes.data = std::make_unique_for_overwrite<char[]>(room);
-  for (;;) {
-    if (length == room) {
-      if (length > limit) {
-        bytes = source_bytes{};
-        return READ_TOO_LONG;
-      }
-      room = std::min(2 * room, limit + 1);
-      bytes.data = moved_into(std::move(bytes.data), length, room);
-    }
-    const ssize_t n = read(fd, bytes.data.get() + length, room - length);
-    if (n > 0) {
-      length += static_cast<size_t>(n);
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      bytes = source_bytes{};
-      return READ_FAILED;
-    }
-  }
-  // An empty file, a pipe or a device: the first buffer is kept only as far
-  // as it is used (thousands of empty sources cost nothing).
-  if (!sized) bytes.data = length ? moved_into(std::move(bytes.data), length, length) : nullptr;
-  bytes.size = length;
-  return READ_OK;
-}
-
 // Reads a whole source file into `bytes`; a directory does not count as
 // readable. The first source is read through the descriptor that holds its
 // lock when that is still the file of that name.
@@ -198,7 +140,7 @@ read_outcome read_source(size_t index, const std::string& name, source_bytes& by
   struct stat st;
   if (index == 0) {
     const int locked = take_locked_first_source(name, st);
-    if (locked >= 0) return read_to_end(locked, st, bytes);
+    if (locked >= 0) return hold_source(name, locked, st, source_size_limit, bytes);
   }
   int fd;
   while ((fd = open(name.c_str(), O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
@@ -208,7 +150,7 @@ read_outcome read_source(size_t index, const std::string& name, source_bytes& by
     close(fd);
     return READ_CANT_OPEN;
   }
-  const read_outcome r = read_to_end(fd, st, bytes);
+  const read_outcome r = hold_source(name, fd, st, source_size_limit, bytes);
   close(fd);
   return r;
 }
@@ -236,7 +178,7 @@ void run_pass() {
   for (file_index = 1; file_index <= file_count; ++file_index) {
     const size_t i = static_cast<size_t>(file_index - 1);
     if (pass_number == 1) load_source(i);
-    if (source_read[i]) assemble_file(source_text[i]);
+    if (source_read[i]) assemble_file(source_text[i].view());
   }
 }
 
@@ -333,6 +275,7 @@ void reset_all_modules() {
   line_watch = INT32_MAX;
   source_text.clear();
   source_read.clear();
+  sources_reset();
 }
 
 int talpo_main(int argc, char** argv) {

@@ -760,6 +760,97 @@ TEST(SourcesReadOnce, SourceRewrittenBetweenThePasses) {
   EXPECT_EQ(outputs(dir.path()), want);
 }
 
+// A source large enough to be mapped, not read, under a read lease: the
+// rewrite (in place, emptied first) waits until the run has copied the
+// mapped bytes, and pass 2 assembles those. As the first source (read
+// through its locked descriptor otherwise) and as a later one.
+TEST(SourcesReadOnce, MappedSourceRewrittenBetweenThePasses) {
+  const std::string big = repeat("\tlda $1234\n", 3) + prog + repeat("\tsta $0300,x\n", 20000);
+  ASSERT_GT(big.size(), 200000u);
+  for (const bool first : {true, false}) {
+    SCOPED_TRACE(first ? "the first source" : "the second source");
+    const std::vector<std::pair<std::string, std::string>> sources =
+        first ? std::vector<std::pair<std::string, std::string>>{{"prog.asm", big}}
+              : std::vector<std::pair<std::string, std::string>>{{"prog.asm", "\tnop\n"}, {"big.asm", big}};
+    const auto expected = reference_outputs(sources, {"-s19", "hex"});
+    scratch_dir dir;
+    std::vector<std::string> args;
+    for (const auto& [name, content] : sources) {
+      dir.write(name, content);
+      args.push_back(name);
+    }
+    args.insert(args.end(), {"-s19", "hex"});
+    const fs::path rewritten = dir.path() / sources.back().first;
+    make_fifo(dir.path() / "prog.hex");
+    running_talpo run = start_talpo(dir.path(), args, timeout(20));
+    const std::string hex_text = read_fifo_output(dir.path() / "prog.hex", run, [&] {
+      write_file(rewritten, other_prog);  // in place: the same file, emptied, new bytes
+    });
+    const run_result r = finish_talpo(run);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(hex_text, expected.at(".hex"));
+    std::map<std::string, std::string> want = expected;
+    want.erase(".hex");
+    EXPECT_EQ(outputs(dir.path()), want);
+    EXPECT_EQ(read_file(rewritten), other_prog);
+  }
+}
+
+// True once the process `pid` is stopped (its state in /proc is "T").
+bool is_stopped(pid_t pid) {
+  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  const size_t after_name = stat.rfind(')');
+  return after_name != std::string::npos && stat.compare(after_name, 3, ") T") == 0;
+}
+
+// A run stopped from the terminal (Ctrl-Z) cannot answer a lease break: it
+// copies its mapped source before it stops, so a rewrite meanwhile does not
+// wait (the lease is gone) and pass 2 still assembles the bytes of pass 1.
+TEST(SourcesReadOnce, MappedSourceRewrittenWhileTheRunIsStopped) {
+  const std::string big = prog + repeat("\tsta $0300,x\n", 20000);
+  const auto expected = reference_outputs({{"prog.asm", big}}, {"-s19", "hex"});
+  scratch_dir dir;
+  const fs::path source = dir.write("prog.asm", big);
+  make_fifo(dir.path() / "prog.hex");
+  running_talpo run = start_talpo(dir.path(), {"prog.asm", "-s19", "hex"}, timeout(20));
+  std::this_thread::sleep_for(300ms);  // pass 1 is over; the run waits at its hex file
+  ASSERT_TRUE(still_running(run));
+  kill(run.pid, SIGTSTP);
+  for (auto deadline = std::chrono::steady_clock::now() + 10s; !is_stopped(run.pid);) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the run did not stop";
+    std::this_thread::sleep_for(1ms);
+  }
+  // Would fail with EWOULDBLOCK while a lease is held.
+  const int writer = open(source.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
+  EXPECT_GE(writer, 0) << std::strerror(errno);
+  if (writer >= 0) {
+    EXPECT_EQ(write(writer, other_prog.data(), other_prog.size()), static_cast<ssize_t>(other_prog.size()));
+    close(writer);
+  }
+  kill(run.pid, SIGCONT);
+  const std::string hex_text = read_fifo_output(dir.path() / "prog.hex", run, [] {});
+  const run_result r = finish_talpo(run);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(hex_text, expected.at(".hex"));
+  EXPECT_EQ(dir.read("prog.s19"), expected.at(".s19"));
+}
+
+// A large source that another process holds open for writing cannot be
+// leased: it is read, with the same outputs, and the writer is not kept
+// waiting.
+TEST(SourcesReadOnce, LargeSourceOpenForWritingIsRead) {
+  const std::string big = prog + repeat("\tsta $0300,x\n", 20000);
+  const auto expected = reference_outputs({{"prog.asm", big}}, {"-s19"});
+  scratch_dir dir;
+  const fs::path source = dir.write("prog.asm", big);
+  const int writer = open(source.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const run_result r = run_talpo(dir.path(), {"prog.asm", "-s19"});
+  close(writer);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(outputs(dir.path()), expected);
+}
+
 // ---- The process
 
 TEST(StandardDescriptors, ClosedOnesNeverBecomeAFileOfTheRun) {
