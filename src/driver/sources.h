@@ -1,15 +1,15 @@
 // Source files held in memory from pass 1, which reads them, to the end of
-// pass 2, which assembles the same bytes (docs/choices.md, 28). A large regular file
-// of the run's user is mapped, not read: its pages are the file system's
-// own, so holding it costs no copy and no page of the run's. A read lease
-// keeps the promise of one program for both passes: a process that opens
-// the file for writing (or truncates it) waits until the run has copied
-// what it maps into memory of its own, in the same place. Any other file
-// (a pipe, a FIFO, a device, a small file, another user's, one that
+// pass 2, which assembles the same bytes (docs/choices.md, 28). A large
+// regular file of the run's user is mapped, not read: its pages are the
+// file system's own, so holding it costs no copy and no page of the run's.
+// A read lease keeps the promise of one program for both passes: a process
+// that opens the file for writing (or truncates it) waits until the run has
+// copied what it maps into memory of its own, in the same place. Any other
+// file (a pipe, a FIFO, a device, a small file, another user's, one that
 // someone holds open for writing) is read into memory of the run's.
 //
-// Owns: the mapped sources (fixed slots, which the lease-break signal
-// handler reads) and the disposition of SIGIO while one is mapped.
+// Owns: the mapped sources (fixed slots, which the signal handlers read)
+// and the dispositions of SIGIO and the stop signals while one is mapped.
 #pragma once
 
 #include <sys/stat.h>
