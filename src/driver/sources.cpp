@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "base/diag.h"
+#include "base/text.h"
 
 namespace talpo {
 
@@ -107,6 +108,28 @@ extern "C" void copy_before_stopping(int sig) {
   errno = saved_errno;
 }
 
+// text_passed, for the text the reader has left behind: the pages of a
+// mapped source that lie wholly inside [from, to) are given back. Under the
+// lease they read the same when they are read again (they come back from
+// the file); a copy made in the mapping's place must keep its pages, so the
+// lease signals wait while the mapping's state is looked at.
+void give_back_passed_pages(const char* from, const char* to) {
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
+  const uintptr_t last = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
+  if (first >= last) return;
+  sigset_t lease_set, before;
+  sigemptyset(&lease_set);
+  for (const int sig : lease_signals) sigaddset(&lease_set, sig);
+  sigprocmask(SIG_BLOCK, &lease_set, &before);
+  for (const mapping& m : mappings) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(m.at);
+    if (m.state == LEASED && first >= at && last <= at + m.length)
+      madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
 // True once SIGIO reaches copy_broken_leases and a stop from the terminal
 // copy_before_stopping. A caller that handles, ignores or blocks one of
 // them itself keeps it, and its sources are read.
@@ -125,6 +148,7 @@ bool lease_signals_ready() {
     sigaction(lease_signals[i], &act, &saved_lease_signals[i]);
   }
   lease_signals_handled = true;
+  text_passed = give_back_passed_pages;
   return true;
 }
 
@@ -156,7 +180,7 @@ bool map_leased(const std::string& name, const struct stat& st, size_t limit, in
     return false;
   }
   size = static_cast<size_t>(now.st_size);
-  void* at = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  void* at = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   if (at == MAP_FAILED) {
     unlease_and_close(fd);
     return false;
@@ -279,6 +303,7 @@ void sources_reset() {
   if (!lease_signals_handled || any_mapped) return;
   for (int i = 0; i < LEASE_SIGNAL_COUNT; ++i) sigaction(lease_signals[i], &saved_lease_signals[i], nullptr);
   lease_signals_handled = false;
+  text_passed = nullptr;
 }
 
 }  // namespace talpo

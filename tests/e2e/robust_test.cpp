@@ -763,15 +763,20 @@ TEST(SourcesReadOnce, SourceRewrittenBetweenThePasses) {
 // A source large enough to be mapped, not read, under a read lease: the
 // rewrite (in place, emptied first) waits until the run has copied the
 // mapped bytes, and pass 2 assembles those. As the first source (read
-// through its locked descriptor otherwise) and as a later one.
+// through its locked descriptor otherwise), as a later one, and as one
+// long enough for the pages pass 1 has left behind to have been given back
+// (the copy reads them from the file again).
 TEST(SourcesReadOnce, MappedSourceRewrittenBetweenThePasses) {
   const std::string big = repeat("\tlda $1234\n", 3) + prog + repeat("\tsta $0300,x\n", 20000);
+  const std::string huge = prog + repeat("; a line of comment, many of them, to make the source long\n", 60000) + "\tnop\n";
   ASSERT_GT(big.size(), 200000u);
-  for (const bool first : {true, false}) {
-    SCOPED_TRACE(first ? "the first source" : "the second source");
+  ASSERT_GT(huge.size(), 3000000u);
+  for (const int kind : {0, 1, 2}) {
+    SCOPED_TRACE(kind == 0 ? "the first source" : kind == 1 ? "the second source" : "a long first source");
     const std::vector<std::pair<std::string, std::string>> sources =
-        first ? std::vector<std::pair<std::string, std::string>>{{"prog.asm", big}}
-              : std::vector<std::pair<std::string, std::string>>{{"prog.asm", "\tnop\n"}, {"big.asm", big}};
+        kind == 0   ? std::vector<std::pair<std::string, std::string>>{{"prog.asm", big}}
+        : kind == 1 ? std::vector<std::pair<std::string, std::string>>{{"prog.asm", "\tnop\n"}, {"big.asm", big}}
+                    : std::vector<std::pair<std::string, std::string>>{{"prog.asm", huge}};
     const auto expected = reference_outputs(sources, {"-s19", "hex"});
     scratch_dir dir;
     std::vector<std::string> args;

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
+#include "base/text.h"
 #include "driver/sources.h"
 #include "support/run.h"
 
@@ -73,6 +75,46 @@ TEST(Sources, HeldFilesGiveTheBytesThatReadingGives) {
   previous = source_bytes{};
   EXPECT_EQ(previous.view(), "");
   sources_reset();
+}
+
+// A mapped source whose lease breaks (this process opens it for writing and
+// empties it: the signal comes to this process itself) keeps its bytes, a
+// copy in the mapping's place; pages that the reader gives back then are
+// those of the copy, which keeps them, while a source still leased gives
+// back its file's pages, which read the same again.
+TEST(Sources, ABrokenLeaseLeavesACopyThatKeepsItsPages) {
+  talpo_test::scratch_dir dir;
+  uint64_t state = 9;
+  std::string content(3 << 20, '\0');
+  for (char& c : content) c = static_cast<char>(next_random(state));
+  const std::string kept_name = (dir.path() / "kept.asm").string();
+  const std::string broken_name = (dir.path() / "broken.asm").string();
+  talpo_test::write_file(kept_name, content);
+  talpo_test::write_file(broken_name, content);
+  if (!leases_work(broken_name)) GTEST_SKIP() << "this file system grants no read lease";
+  source_bytes kept, broken;
+  for (auto [name, bytes] : {std::pair{&kept_name, &kept}, std::pair{&broken_name, &broken}}) {
+    const int fd = open(name->c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct stat st;
+    ASSERT_EQ(fstat(fd, &st), 0);
+    ASSERT_EQ(hold_source(*name, fd, st, SIZE_MAX, *bytes), READ_OK);
+    close(fd);
+    ASSERT_TRUE(bytes->is_mapped());
+  }
+  const int writer = open(broken_name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);  // waits for the copy
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, "new\n", 4), 4);
+  close(writer);
+  for (const source_bytes* bytes : {&kept, &broken}) {
+    ASSERT_NE(text_passed, nullptr);
+    text_passed(bytes->view().data(), bytes->view().data() + bytes->view().size());
+    EXPECT_EQ(bytes->view(), content);
+  }
+  kept = source_bytes{};
+  broken = source_bytes{};
+  sources_reset();
+  EXPECT_EQ(text_passed, nullptr);
 }
 
 }  // namespace
