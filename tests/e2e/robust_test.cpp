@@ -817,7 +817,9 @@ TEST(SourcesReadOnce, MappedSourceRewrittenWhileTheRunIsStopped) {
   scratch_dir dir;
   const fs::path source = dir.write("prog.asm", big);
   make_fifo(dir.path() / "prog.hex");
-  running_talpo run = start_talpo(dir.path(), {"prog.asm", "-s19", "hex"}, timeout(20));
+  run_options in_own_group = timeout(20);
+  in_own_group.own_process_group = true;
+  running_talpo run = start_talpo(dir.path(), {"prog.asm", "-s19", "hex"}, in_own_group);
   std::this_thread::sleep_for(300ms);  // pass 1 is over; the run waits at its hex file
   ASSERT_TRUE(still_running(run));
   kill(run.pid, SIGTSTP);
