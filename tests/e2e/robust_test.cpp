@@ -148,6 +148,17 @@ std::string read_fifo_output(const fs::path& fifo, running_talpo& run, F&& meanw
   return text;
 }
 
+// Checks a run whose hex output was a FIFO, read into `hex_text`: status 0,
+// the hex text and every other output as in `expected`.
+void expect_outputs_with_fifo_hex(const run_result& r, const std::string& hex_text, const fs::path& dir,
+                                  const std::map<std::string, std::string>& expected) {
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(hex_text, expected.at(".hex"));
+  std::map<std::string, std::string> want = expected;
+  want.erase(".hex");  // the FIFO, read by the test
+  EXPECT_EQ(outputs(dir), want);
+}
+
 void wait_for_file(const fs::path& p) {
   for (auto deadline = std::chrono::steady_clock::now() + 30s; !fs::exists(p);) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << p << " never appeared";
@@ -299,12 +310,7 @@ TEST(PlantedTempFiles, RewrittenByTheirOwnerDuringTheRunChangeNothing) {
     EXPECT_EQ(pwrite(neighbour_fd, zeros.data(), zeros.size(), 65536), static_cast<ssize_t>(zeros.size()));
   });
   close(neighbour_fd);
-  const run_result r = finish_talpo(run);
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(hex_text, expected.at(".hex"));
-  std::map<std::string, std::string> want = expected;
-  want.erase(".hex");
-  EXPECT_EQ(outputs(dir.path()), want);
+  expect_outputs_with_fifo_hex(finish_talpo(run), hex_text, dir.path(), expected);
 }
 
 // ---- Output files: links are allowed, but not onto a source or a temp file
@@ -752,12 +758,7 @@ TEST(SourcesReadOnce, SourceRewrittenBetweenThePasses) {
   const std::string hex_text = read_fifo_output(hex, run, [&] {
     write_file(dir.path() / "prog.asm", other_prog);  // in place: the same file, new bytes
   });
-  const run_result r = finish_talpo(run);
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(hex_text, expected.at(".hex"));
-  std::map<std::string, std::string> want = expected;
-  want.erase(".hex");  // the FIFO, read above
-  EXPECT_EQ(outputs(dir.path()), want);
+  expect_outputs_with_fifo_hex(finish_talpo(run), hex_text, dir.path(), expected);
 }
 
 // A source large enough to be mapped, not read, under a read lease: the
@@ -791,12 +792,7 @@ TEST(SourcesReadOnce, MappedSourceRewrittenBetweenThePasses) {
     const std::string hex_text = read_fifo_output(dir.path() / "prog.hex", run, [&] {
       write_file(rewritten, other_prog);  // in place: the same file, emptied, new bytes
     });
-    const run_result r = finish_talpo(run);
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(hex_text, expected.at(".hex"));
-    std::map<std::string, std::string> want = expected;
-    want.erase(".hex");
-    EXPECT_EQ(outputs(dir.path()), want);
+    expect_outputs_with_fifo_hex(finish_talpo(run), hex_text, dir.path(), expected);
     EXPECT_EQ(read_file(rewritten), other_prog);
   }
 }
