@@ -537,9 +537,9 @@ TEST_F(Twins, NameTrieFindsWhatTheOrderedWalkOfTheDefinitionsFinds) {
       if (!names.empty() && g.percent(30)) name = names[g.below(names.size())].substr(0, g.between(1, 4));
       names.push_back(name);
       std::string open = name + " MACRO\n";
-      scan_defn(open.data());
+      talpo_test::scan_text(open.data());
       char endm[] = " ENDM\n";
-      scan_defn(endm);
+      talpo_test::scan_text(endm);
     }
     for (int q = 0; q < 200; ++q) {
       std::string word = g.text(g.below(12), "ab.1AB");
