@@ -48,6 +48,13 @@ uint32_t line_of(source_position at) {
   return f.newlines + 1;
 }
 
+uint32_t line_of_plain(source_position at) {
+  if (at.file == 0 || at.file > files.size()) return 0;
+  const std::string_view text = files[at.file - 1].text;
+  const size_t to = std::min<size_t>(at.offset, text.size());
+  return static_cast<uint32_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(to), '\n')) + 1;
+}
+
 void lines_reset() { files.clear(); }
 
 }  // namespace talpo

@@ -37,6 +37,11 @@ void lines_set_text(uint32_t file, std::string_view text);
 // one pass over the text.
 uint32_t line_of(source_position at);
 
+// The plain twin of line_of, never used by the assembler: the newlines from
+// the start of the text up to `at`, counted afresh. The agreement tests and
+// the fuzz target require the same line of both.
+uint32_t line_of_plain(source_position at);
+
 // Back to the state of a fresh process.
 void lines_reset();
 

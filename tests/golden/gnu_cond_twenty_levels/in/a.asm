@@ -1,0 +1,41 @@
+	if 1
+	if 1
+	if 1
+	if 1
+	if 1
+	if 1
+	if 1
+	if 1
+	if 1
+	if 1
+	if 1
+	if 1
+	if 1
+	if 1
+	if 1
+	if 1
+	if 1
+	if 1
+	if 1
+	if 1
+	fcb 20
+	endif
+	endif
+	endif
+	endif
+	endif
+	endif
+	endif
+	endif
+	endif
+	endif
+	endif
+	endif
+	endif
+	endif
+	endif
+	endif
+	endif
+	endif
+	endif
+	endif

@@ -1,0 +1,5 @@
+again   MACRO
+        nop
+! again
+        ENDM
+! again
