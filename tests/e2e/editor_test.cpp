@@ -34,6 +34,7 @@ TEST(Editor, VimQuickfixListHoldsEveryMessageAtItsFileAndLine) {
             "store   MACRO  VAL,DEST\n"
             "        lda    #VAL\n"
             "        stq    DEST\n"
+            "        sta    DEST\n"
             "        ENDM\n"
             "        org    $1000\n");
   dir.write("b.asm",

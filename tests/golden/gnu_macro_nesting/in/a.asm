@@ -1,7 +1,7 @@
 ; a.asm: macros two levels deep, a long line, and a definition left open
 inner   MACRO  V
-        lda    #V
         qqq    V
+        lda    #V
         ENDM
 outer   MACRO  W
         nop
