@@ -3,6 +3,8 @@
 //
 //   args    the arguments after the command name, one per line
 //   in/     files copied into the scratch directory before the run
+//   in_from optional: the name of another case whose in/ is copied instead
+//           (the same sources run with other arguments)
 //   examples optional: names of files of examples/, one per line, copied in
 //           too (so an example is checked as it stands, without a copy)
 //   cwd     optional: the subdirectory of the scratch directory to run in
@@ -76,8 +78,9 @@ struct prepared_case {
 };
 
 void prepare(const fs::path& dir, prepared_case& c) {
-  if (fs::is_directory(dir / "in")) fs::copy(dir / "in", c.scratch.path(), fs::copy_options::recursive);
-  c.inputs = files_below(dir / "in");
+  const fs::path in = fs::exists(dir / "in_from") ? golden_root / trimmed(read_file(dir / "in_from")) / "in" : dir / "in";
+  if (fs::is_directory(in)) fs::copy(in, c.scratch.path(), fs::copy_options::recursive);
+  c.inputs = files_below(in);
   if (fs::exists(dir / "examples")) {
     for (const std::string& name : read_lines(dir / "examples")) {
       fs::copy_file(examples_root / name, c.scratch.path() / name);

@@ -1,7 +1,0 @@
-        www                   ; a body line of span, written here
-        ENDM
-! outer 7
-! span
-! wide 'XXXXXXXXXXXXXX'
-! def
-        zzz

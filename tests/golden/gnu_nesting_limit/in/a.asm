@@ -1,5 +1,0 @@
-again   MACRO
-        nop
-! again
-        ENDM
-! again
