@@ -8,7 +8,7 @@
 // "12: Warning --- message". With the switch gnu (opt_gnu), the form
 // editors and CI tools read: "FILE:LINE: error: message" or "FILE:LINE:
 // warning: message", FILE as on the command line and LINE within it as an
-// editor counts (base/line.h), an error's source line on the next line, and
+// editor counts (base/lines.h), an error's source line on the next line, and
 // for a macro body line one "FILE:LINE: note: in expansion of macro NAME"
 // per running invocation, innermost first. They name the line that the
 // line reader read last, whose record the reader shows diag_follow_line.

@@ -11,9 +11,10 @@ struct file_lines {
   std::string_view text;
   uint32_t counted_to = 0;  // the newlines before this offset...
   uint32_t newlines = 0;    // ...are this many
-  // checkpoints[k]: the newlines before offset k * LINE_CHECKPOINT_BYTES,
-  // for every such offset counted past so far.
-  std::vector<uint32_t> checkpoints{0};
+  // checkpoints[k]: the newlines before offset (k + 1) * LINE_CHECKPOINT_BYTES,
+  // for every such offset counted past so far (none is kept for offset 0,
+  // so that a file never asked about allocates nothing).
+  std::vector<uint32_t> checkpoints;
 };
 
 std::vector<file_lines> files;  // by file index - 1
@@ -33,17 +34,18 @@ uint32_t line_of(source_position at) {
   if (at.file == 0 || at.file > files.size()) return 0;
   file_lines& f = files[at.file - 1];
   const uint32_t to = std::min(at.offset, static_cast<uint32_t>(f.text.size()));
-  if (to < f.counted_to) {
+  if (to < f.counted_to) {  // back to the checkpoint at or before `to`
     const uint32_t k = to / LINE_CHECKPOINT_BYTES;
     f.counted_to = k * LINE_CHECKPOINT_BYTES;
-    f.newlines = f.checkpoints[k];
+    f.newlines = k == 0 ? 0 : f.checkpoints[k - 1];
   }
   while (f.counted_to < to) {
     const uint32_t stretch_end = (f.counted_to / LINE_CHECKPOINT_BYTES + 1) * LINE_CHECKPOINT_BYTES;
     const uint32_t next = std::min(to, stretch_end);
     f.newlines += static_cast<uint32_t>(std::count(f.text.data() + f.counted_to, f.text.data() + next, '\n'));
     f.counted_to = next;
-    if (next == stretch_end && next / LINE_CHECKPOINT_BYTES == f.checkpoints.size()) f.checkpoints.push_back(f.newlines);
+    if (next == stretch_end && next / LINE_CHECKPOINT_BYTES == f.checkpoints.size() + 1)
+      f.checkpoints.push_back(f.newlines);
   }
   return f.newlines + 1;
 }
