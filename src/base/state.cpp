@@ -2,7 +2,7 @@
 
 namespace talpo {
 
-uint16_t opt_list, opt_cycles, opt_symbols, opt_xref, opt_bin, opt_s19, opt_hex, opt_map;
+uint16_t opt_list, opt_cycles, opt_symbols, opt_xref, opt_bin, opt_s19, opt_hex, opt_map, opt_gnu;
 uint16_t pass_number = 1;
 int32_t line_number = 0;
 std::vector<std::string> source_files;
@@ -40,7 +40,7 @@ void add_stmt_cycles(int16_t extra) { stmt_cycles = static_cast<int16_t>(stmt_cy
 void set_end_seen(uint16_t value) { end_seen = value; }
 
 void state_reset() {
-  opt_list = opt_cycles = opt_symbols = opt_xref = opt_bin = opt_s19 = opt_hex = opt_map = 0;
+  opt_list = opt_cycles = opt_symbols = opt_xref = opt_bin = opt_s19 = opt_hex = opt_map = opt_gnu = 0;
   pass_number = 1;
   line_number = 0;
   source_files.clear();

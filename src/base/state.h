@@ -26,9 +26,10 @@ extern uint16_t opt_xref;     // write the cross-reference file (0)
 extern uint16_t opt_bin;      // write the binary image (0)
 extern uint16_t opt_s19;      // write the Motorola S-record file (0)
 extern uint16_t opt_hex;      // write the Intel HEX file (0)
-// talpo's own switch, beyond the dialect: set by the command line only ("opt"
-// has no keyword for it).
+// talpo's own switches, beyond the dialect: set by the command line only
+// ("opt" has no keyword for them).
 extern uint16_t opt_map;      // write the memory map file (0)
+extern uint16_t opt_gnu;      // messages in the form FILE:LINE: error: MESSAGE (0; base/diag.h)
 
 // Sets one of the switches above to `value`.
 void set_option(uint16_t& flag, uint16_t value);

@@ -14,7 +14,7 @@ void do_if() {
   cond_stack[0].active = cond_stack[0].outer_active = 1;
   const cond_level& outer = cond_stack[cond_depth];
   const bool outer_assembling = outer.active != 0 && outer.outer_active != 0;
-  if (cond_depth + 1 >= COND_LEVELS) fatal_error("if conditionals nested TOO DEEP");
+  if (cond_depth + 1 >= COND_LEVELS) fatal_error_at_line("if conditionals nested TOO DEEP");
   cond_level& level = cond_stack[++cond_depth];
   level.else_seen = 0;
   if (outer_assembling) {

@@ -15,6 +15,7 @@
 
 #include "base/chars.h"
 #include "base/diag.h"
+#include "base/lines.h"
 #include "base/state.h"
 #include "directives/cond.h"
 #include "directives/options.h"
@@ -76,6 +77,7 @@ const switch_rule switch_rules[] = {
     {"noc", &opt_cycles, 0, nullptr}, {"s", &opt_symbols, 1, nullptr},  {"cre", &opt_xref, 1, nullptr},
     {"bin", &opt_bin, 1, nullptr},    {"s19", &opt_s19, 1, nullptr},    {"hex", &opt_hex, 1, nullptr},
     {"map", &opt_map, 1, "memory map file"},
+    {"gnu", &opt_gnu, 1, "messages as FILE:LINE: error: MESSAGE, for editors"},
 };
 
 // The binary image's file name (without its directory), which the memory map
@@ -270,6 +272,7 @@ void reset_all_modules() {
   names_reset();
   expand_reset();
   map_reset();
+  lines_reset();
   guard_reset();
   image_name.clear();
   line_watch = INT32_MAX;
@@ -364,18 +367,20 @@ void open_outputs() {
   }
 }
 
-[[gnu::noinline]] static void watched_line() {
+[[gnu::noinline]] static void watched_line(const delivered_line& line) {
   // The running line number cannot count past INT32_MAX: stopping is the only
   // way not to give two statements one number (and mismatch forward references).
   if (line_number == INT32_MAX) fatal_error("Too many lines: a pass reads at most 2147483647");
   map_line_ends(location_counter);
-  map_line_begins(location_counter, map_place{file_index, source_line_in_file(), line_number + 1});
+  const source_position place = line.place_in_source();
+  map_line_begins(location_counter,
+                  map_place{static_cast<int>(place.file), static_cast<int32_t>(line_of(place)), line_number + 1});
   line_watch = line_number + 1;
 }
 
-// Called once a line has been read, before it is assembled.
-static void count_line() {
-  if (line_number == line_watch) [[unlikely]] watched_line();
+// Called once `line` has been read, before it is assembled.
+static void count_line(const delivered_line& line) {
+  if (line_number == line_watch) [[unlikely]] watched_line(line);
   ++line_number;
 }
 
@@ -387,7 +392,7 @@ void assemble_file(std::string_view bytes) {
   while (!end_seen) {
     const delivered_line* line = getline(line_buffer);
     if (!line) break;
-    count_line();
+    count_line(*line);
     listing_new_line();
     report_line_errors(*line);  // found while the line was read, before it was the statement
     if (split_fields(*line)) dispatch_statement();

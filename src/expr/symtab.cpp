@@ -288,8 +288,7 @@ symbol_entry* probe(std::string_view name, uint64_t head, uint32_t hash, slot*& 
 }
 
 void report_undefined(std::string_view name) {
-  std::printf("%.*s -- ", static_cast<int>(name.size()), name.data());
-  asm_error("symbol Undefined on pass 2");
+  asm_error_naming("", name, "symbol Undefined on pass 2");
 }
 
 // An existing entry: a "set" updates a variable, a constant is confirmed in
@@ -300,8 +299,7 @@ int redefine(const char* name, symbol_entry& sym, uint16_t value, uint16_t kind)
       sym.value = value;
       return 1;
     }
-    std::printf("SYMBOL: %s -- ", name);
-    asm_error("attempt to redefine EQU constant");
+    asm_error_naming("SYMBOL: ", name, "attempt to redefine EQU constant");
     return 0;
   }
   if (pass_number == 2) {

@@ -1,10 +1,10 @@
 #include "frontend/reader.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "base/chars.h"
 #include "base/diag.h"
+#include "base/lines.h"
 #include "base/state.h"
 #include "macro/defn.h"
 #include "macro/expand.h"
@@ -16,31 +16,25 @@ namespace talpo {
 text_cursor src_file;
 char fnline[FNLINE_SIZE];
 
-// The line getline delivered last. Its part in a definition changes only
-// where the definition store sees a line (pass_store), the one place where
-// a definition opens or closes; it carries over from one source, and one
-// pass, to the next, as an open definition does.
+// The line getline delivered last, or is reading, which the diagnostics
+// follow. Its part in a definition changes only where the definition store
+// sees a line (pass_store), the one place where a definition opens or
+// closes; it carries over from one source, and one pass, to the next, as an
+// open definition does.
 static delivered_line delivered;
 
 // The macro-body file is created when the run's first source is set, just
 // before the first call of getline, which reads nothing without a source.
 static bool fnfile_pending = true;
 
-// The raw bytes of the source piece read last (dropped carriage returns
-// aside, they are the piece), and where the next "M" of the source text lies
-// (its end if none) at or after a piece asked about. A source line without
-// an "M" cannot begin a definition, so scan_defn is left out for it while
-// none is open; the text is searched once from one "M" to the next.
-static const char* piece_from = nullptr;
+// The end of the raw bytes of the source piece read last (they begin at the
+// record's source_piece; dropped carriage returns aside, they are the
+// piece), and where the next "M" of the source text lies (its end if none)
+// at or after a piece asked about. A source line without an "M" cannot
+// begin a definition, so scan_defn is left out for it while none is open;
+// the text is searched once from one "M" to the next.
 static const char* piece_to = nullptr;
 static const char* next_m = nullptr;
-
-// source_line_in_file counts the newlines of the current file up to the
-// source piece read last: where the file begins, how far it has counted,
-// and the newlines it found.
-static const char* source_begin = nullptr;
-static const char* lines_counted_to = nullptr;
-static int32_t newlines_counted = 0;
 
 static const char* find_m(const char* from) {
   const void* at = from < src_file.end ? std::memchr(from, 'M', static_cast<size_t>(src_file.end - from)) : nullptr;
@@ -49,6 +43,7 @@ static const char* find_m(const char* from) {
 
 // True if the source piece read last holds an "M".
 static bool source_piece_has_m() {
+  const char* const piece_from = delivered.source_piece;
   if (next_m < piece_from) next_m = find_m(piece_from);
   return next_m < piece_to;
 }
@@ -63,19 +58,10 @@ void reader_set_source(std::string_view bytes) {
   firstpass = pass_number == 1 ? 1 : 0;
   src_file = text_begin(bytes);
   next_m = find_m(src_file.cur);
-  source_begin = lines_counted_to = src_file.cur;
-  newlines_counted = 0;
-}
-
-// The cursor stands right after the piece read last, which holds at least
-// one byte: the newlines before that piece's last byte are the lines before it.
-int32_t source_line_in_file() {
-  const char* last_byte = src_file.cur > source_begin ? src_file.cur - 1 : source_begin;
-  if (last_byte > lines_counted_to) {
-    newlines_counted += static_cast<int32_t>(std::count(lines_counted_to, last_byte, '\n'));
-    lines_counted_to = last_byte;
-  }
-  return newlines_counted + 1;
+  lines_set_text(static_cast<uint32_t>(file_index), bytes);
+  delivered.source_file = static_cast<uint32_t>(file_index);
+  delivered.source_text = delivered.source_piece = src_file.cur;
+  diag_follow_line(&delivered);
 }
 
 // True if the next source piece is delivered as a line: it is there and its
@@ -114,11 +100,16 @@ enum class fetched { nothing, body_line, source_line };
       case body_read::not_delivered:
         return fetched::nothing;
       case body_read::end:
-        end_function();  // a body's terminator line is never delivered
+        // A body's terminator line is never delivered. Only here and below
+        // can the source come next, whose lines come from no invocation (an
+        // outer body's next line names its own).
+        end_function();
+        line.expanded_from = nullptr;
         break;
       case body_read::missing:
         sys_error("fetch():  fnfile returned NULL.");
         abandon_activations();  // so that later files and pass 2 are read again
+        line.expanded_from = nullptr;
         return fetched::nothing;
     }
   }
@@ -126,20 +117,21 @@ enum class fetched { nothing, body_line, source_line };
     read_line_piece(src_file, fnline, FNLINE_SIZE);
     return fetched::nothing;
   }
-  piece_from = src_file.cur;
+  line.source_piece = src_file.cur;
   line.length = static_cast<uint32_t>(read_line_piece(src_file, buf, FNLINE_SIZE));
   piece_to = src_file.cur;
   line.text = buf;
   return fetched::source_line;
 }
 
-// "!" word, blanks, macro name, arguments: starts the macro if one is defined.
-[[gnu::always_inline]] static inline void invoke_macro(const char* text) {
-  const char* p = skip_blanks(skip_word(text));
+// "!" word, blanks, macro name, arguments: starts the macro if one is
+// defined, invoked where `line` was written.
+[[gnu::always_inline]] static inline void invoke_macro(const delivered_line& line) {
+  const char* p = skip_blanks(skip_word(line.text));
   const char* walked;
   defn* d = find_defn(p, walked);
   if (!d) return;
-  init_actvfunc(d);
+  init_actvfunc(d, line.source_origin());
   // The bytes walked are name characters, hence bytes of the word.
   take_arguments(skip_word(walked));
 }
@@ -149,7 +141,7 @@ enum class fetched { nothing, body_line, source_line };
 // part in a definition is known from here on. An error it finds is kept
 // with the line.
 static void pass_store(delivered_line& line) {
-  line.add_error(scan_defn(line.text));
+  line.add_error(scan_defn(line));
   line.in_definition = defining != 0;
 }
 
@@ -160,7 +152,7 @@ static void pass_store(delivered_line& line) {
 template <typename F>
 [[gnu::always_inline]] static inline void pass_macro_processor(delivered_line& line, F may_name_macro) {
   if (line.text[0] == '!' && !defining)
-    invoke_macro(line.text);
+    invoke_macro(line);
   else if (defining || may_name_macro())
     pass_store(line);
 }
@@ -234,9 +226,7 @@ void report_line_errors(const delivered_line& line) {
 
 void reader_reset() {
   src_file = text_cursor{};
-  piece_from = piece_to = next_m = nullptr;
-  source_begin = lines_counted_to = nullptr;
-  newlines_counted = 0;
+  piece_to = next_m = nullptr;
   fnline[0] = '\0';
   delivered = delivered_line{};
   fnfile_pending = true;

@@ -25,15 +25,18 @@ extern text_cursor src_file;
 extern char fnline[FNLINE_SIZE];
 
 // Makes `bytes` the source text that the next getline calls read, in the
-// pass pass_number names (which sets firstpass for the whole pass). The first
-// call of a run creates the macro-body file; failing that, the run stops
-// with status 255.
+// pass pass_number names (which sets firstpass for the whole pass), as
+// source file file_index, from its line 1. The first call of a run creates
+// the macro-body file; failing that, the run stops with status 255. The
+// diagnostics follow the reader's record of the line read last
+// (diag_follow_line).
 void reader_set_source(std::string_view bytes);
 
 // Copies the next line (after macro expansion) into `buf` and returns it
 // with what the reader learnt of it: its text (in `buf`), whether it belongs
-// to an open definition, the fields a body line's layout foresees, and the
-// errors found while reading it; null at the end of the current source file
+// to an open definition, the fields a body line's layout foresees, the
+// errors found while reading it, where it was written and, for a body line,
+// the invocation it comes from; null at the end of the current source file
 // (`buf` untouched then). The record is the reader's and holds until the
 // next call. A line from a running body is that body's next line, expanded.
 // A line whose first byte is 0 or 0xFF ends the file, as does a body that
@@ -46,14 +49,6 @@ const delivered_line* getline(char* buf);
 // asm_error, in the order found: the driver calls it once `line` is the
 // current statement, counted and before it is split.
 void report_line_errors(const delivered_line& line);
-
-// The line, counted from 1 within the current source file as an editor
-// counts it (the newlines before it), of the source line delivered last: a
-// line from a running macro body gives the line that invoked the outermost
-// macro, and a piece of a line longer than 127 characters the line it is
-// part of. Counted on demand, from the last answer on, so that asking in
-// reading order costs one pass over the file (1 before any line is read).
-int32_t source_line_in_file();
 
 // Back to the state of a fresh process.
 void reader_reset();

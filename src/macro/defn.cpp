@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -19,6 +20,8 @@ int ndefn = 0;
 uint16_t defining = 0;
 FILE* fnfile = nullptr;
 std::string fnmirror;
+std::vector<body_piece_origin> body_pieces_written;
+std::vector<body_file_run> body_files_written;
 
 namespace {
 
@@ -52,10 +55,22 @@ void write_body(const char* text) {
   fnmirror += text;
 }
 
+// Stores the body line `line` (pass 1 only), and where it was written.
+void write_body_line(const delivered_line& line) {
+  if (!fnfile) return;
+  const source_position origin = line.origin();
+  const auto offset = static_cast<uint32_t>(fnmirror.size());
+  if (body_files_written.empty() || body_files_written.back().file != origin.file)
+    body_files_written.push_back(body_file_run{offset, origin.file});
+  body_pieces_written.push_back(body_piece_origin{offset, origin.offset});
+  write_body(line.text);
+}
+
 // A line of an open definition: "ENDM" closes it; in pass 1 a LOCAL line
 // names its locals and any other line is stored as it was read. While a
 // definition is open no body runs, so the line is the one read from the source.
-void record_line(const char* line) {
+void record_line(const delivered_line& delivered) {
+  const char* line = delivered.text;
   if (find_word(line, "ENDM")) {
     end_defn();
     return;
@@ -66,7 +81,7 @@ void record_line(const char* line) {
   if (const char* kw = find_word(line, "LOCAL"))
     parse_list(d->local, skip_word(kw));
   else
-    write_body(line);
+    write_body_line(delivered);
 }
 
 }  // namespace
@@ -87,11 +102,12 @@ bool close_fnfile() { return close_checked(fnfile, "temp file tztztztz.aux", 0);
 
 int32_t fnxposn() { return static_cast<int32_t>(fnmirror.size()); }
 
-const char* scan_defn(const char* line) {
+const char* scan_defn(const delivered_line& delivered) {
+  const char* line = delivered.text;
   const unsigned char first = static_cast<unsigned char>(line[0]);
   if (first == 0 || first == 0xFF) return nullptr;
   if (defining) {
-    record_line(line);
+    record_line(delivered);
     return nullptr;
   }
   const char* kw = find_word(line, "MACRO");
@@ -152,7 +168,27 @@ body_form& body_form_of(const defn& d, uint8_t given) {
   return *d.last_form;
 }
 
-bool extend_body_form(const defn& d, body_form& form) { return lay_out_next_line(fnmirror, d.parm, d.local, form); }
+bool extend_body_form(const defn& d, body_form& form) {
+  const size_t line_at = form.next_piece;
+  if (!lay_out_next_line(fnmirror, d.parm, d.local, form)) return false;
+  form.origins.push_back(body_origin_at(line_at));
+  return true;
+}
+
+// The last entry of `runs` (ordered by offset) that begins at or before `offset`, or null.
+template <typename T>
+static const T* last_at_or_before(const std::vector<T>& runs, size_t offset) {
+  const auto after = std::upper_bound(runs.begin(), runs.end(), offset,
+                                      [](size_t at, const T& r) { return at < r.offset; });
+  return after == runs.begin() ? nullptr : &*(after - 1);
+}
+
+source_position body_origin_at(size_t offset) {
+  const body_piece_origin* piece = last_at_or_before(body_pieces_written, offset);
+  const body_file_run* run = last_at_or_before(body_files_written, offset);
+  if (!piece || !run) return source_position{};
+  return source_position{run->file, piece->source_offset};
+}
 
 void defn_reset() {
   defntab.clear();
@@ -160,6 +196,8 @@ void defn_reset() {
   defining = 0;
   fnfile = nullptr;
   fnmirror.clear();
+  body_pieces_written.clear();
+  body_files_written.clear();
 }
 
 }  // namespace talpo

@@ -6,7 +6,8 @@
 // Every body byte written to the file is also appended to an in-memory
 // mirror of it, whose offsets are the file's own positions. Running bodies
 // are read back from the mirror, so the file is only ever written and no
-// read can meet a half-flushed write.
+// read can meet a half-flushed write. Where each body line was written is
+// kept beside the mirror, by offset, and goes with the line into its layout.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/line.h"
 #include "macro/layout.h"
 #include "macro/lists.h"
 
@@ -48,6 +50,25 @@ extern FILE* fnfile;
 // The bytes written to fnfile, in the same order.
 extern std::string fnmirror;
 
+// Where the body text was written, in pass 1: for each piece stored (a line
+// as read, or a piece of a longer one), by the offset in fnmirror at which
+// it begins, in the order stored, its offset in its source file; and the
+// source file of each run of pieces from one file, by the offset where the
+// run begins (a definition left open at the end of a file goes on in the
+// next, so one body may span two). A body line is looked up by its offset,
+// so a stored piece that a later one joins (one without a newline) still
+// gives the place of its first byte.
+struct body_piece_origin {
+  uint32_t offset;
+  uint32_t source_offset;
+};
+struct body_file_run {
+  uint32_t offset;
+  uint32_t file;
+};
+extern std::vector<body_piece_origin> body_pieces_written;
+extern std::vector<body_file_run> body_files_written;
+
 inline constexpr const char* FNFILE_NAME = "tztztztz.aux";
 
 // Removes the macro-body file and creates it anew (create_temp_fd, under the
@@ -61,12 +82,13 @@ bool close_fnfile();
 int32_t fnxposn();
 
 // Opens, records or closes a definition, for every line that is no
-// invocation. Returns the message of an error that the line raises as a
-// statement ("function definition inside an expansion", for a line that
-// would open a definition while a body runs), or null; "Syntax error...",
-// for a line that holds "MACRO" but does not begin with a letter, goes to
-// the standard error stream at once.
-const char* scan_defn(const char* line);
+// invocation (`line`, as the reader delivers it: a body line recorded keeps
+// where it was written). Returns the message of an error that the line
+// raises as a statement ("function definition inside an expansion", for a
+// line that would open a definition while a body runs), or null; "Syntax
+// error...", for a line that holds "MACRO" but does not begin with a
+// letter, goes to the standard error stream at once.
+const char* scan_defn(const delivered_line& line);
 
 // Opens a definition whose "MACRO" word ends at `after` in `line`.
 void begin_defn(const char* line, const char* after);
@@ -83,9 +105,13 @@ defn* add_defn();
 body_form& body_form_of(const defn& d, uint8_t given);
 
 // Lays out the next line of the body of `d` into `form` (lay_out_next_line
-// on the body file's mirror); false at the terminator line, or where the
-// body file ends before it.
+// on the body file's mirror), with the origin of the body text it begins
+// with; false at the terminator line, or where the body file ends before it.
 bool extend_body_form(const defn& d, body_form& form);
+
+// Where the body text at `offset` in fnmirror was written: the place of the
+// stored piece that holds it (none before the first piece).
+source_position body_origin_at(size_t offset);
 
 // Back to the state of a fresh process (the macro-body file must be closed).
 void defn_reset();

@@ -204,8 +204,11 @@ void foresee_fields(const actv& r, const body_line& line, delivered_line& out) {
   out.fields = &line.fields;
 }
 
-// Makes `r` a fresh activation of `defnptr`.
-void begin_activation(actv& r, const defn* defnptr) {
+// Makes `r` a fresh activation of `defnptr`, invoked by the line read last,
+// which begins at `source_line` if it is a source line.
+void begin_activation(actv& r, const defn* defnptr, source_position source_line) {
+  r.site.macro = defnptr->name.c_str();
+  r.site.invoked_from = source_line;
   r.def = defnptr;
   r.body = nullptr;  // picked by take_arguments, once the arguments are known
   r.next_line = 0;
@@ -219,18 +222,22 @@ std::unique_ptr<actv> alloc_actv() { return std::make_unique<actv>(); }
 // The first arrival at level actvdepth + 1: the nesting is
 // checked and the level's record allocated, kept for the rest of the run.
 [[gnu::noinline]] void activat() {
-  if (actvdepth >= ACTV_LEVELS) fatal_error("function nesting too deep");
-  actvmtx[static_cast<size_t>(actvdepth) + 1] = alloc_actv();
+  if (actvdepth >= ACTV_LEVELS) fatal_error_at_line("function nesting too deep");
+  const size_t level = static_cast<size_t>(actvdepth) + 1;
+  actvmtx[level] = alloc_actv();
+  actv& r = *actvmtx[level];
+  r.site.outer = level > 1 ? &actvmtx[level - 1]->site : nullptr;
+  r.site.lines_read = &r.next_line;
   ++actvcount;
 }
 
 }  // namespace
 
-void init_actvfunc(defn* defnptr) {
+void init_actvfunc(defn* defnptr, source_position source_line) {
   if (actvdepth >= actvcount) [[unlikely]]
     activat();
   ++actvdepth;
-  begin_activation(*actvmtx[static_cast<size_t>(actvdepth)], defnptr);
+  begin_activation(*actvmtx[static_cast<size_t>(actvdepth)], defnptr, source_line);
 }
 
 int end_function() { return --actvdepth; }
@@ -241,6 +248,7 @@ void take_arguments(const char* p) {
   actv& r = *actvmtx[static_cast<size_t>(actvdepth)];
   parse_list(r.arg, p);
   r.body = &body_form_of(*r.def, r.arg.given);
+  r.site.body_origins = &r.body->origins;
 }
 
 body_read expand_next_line(char* buf, delivered_line& out) {
@@ -254,6 +262,7 @@ body_read expand_next_line(char* buf, delivered_line& out) {
   const uint32_t k = r.next_line++;
   const body_line& line = form.lines[k];
   if (line.first_byte == '\xFF') return body_read::not_delivered;
+  out.expanded_from = &r.site;
   if ((line.short_pieces && put_short(r, form, line, buf, out.length)) ||
       put_line<sink::direct>(r, form, k, buf, out.length)) {
     out.text = buf;

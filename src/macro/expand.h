@@ -35,6 +35,10 @@ struct alignas(16) made_label {
 // there. It refers to its definition, which never changes, instead of
 // copying its names.
 struct actv {
+  // Where it was invoked, which its body lines refer to; its outer site
+  // (that of the level below) and its count of lines read are fixed when the
+  // record is allocated.
+  expansion_site site;
   const defn* def = nullptr;        // the running definition
   body_form* body = nullptr;        // its body laid out for arg (take_arguments)
   uint32_t next_line = 0;           // the body line read next
@@ -66,10 +70,12 @@ extern made_label labelctr;
 constexpr int EXPBUF_CHARS = LINE_BUFFER_SIZE;
 extern char expbuf[EXPBUF_CHARS + EXPBUF_BLOCK];
 
-// Starts an activation of `defnptr` one level deeper: expand_next_line reads
-// its body next, once take_arguments has given it its arguments. A 25th
-// nested level is fatal ("function nesting too deep").
-void init_actvfunc(defn* defnptr);
+// Starts an activation of `defnptr` one level deeper, invoked by the line
+// read last: a line of the running body when one runs, else the line of a
+// source file that begins at `source_line`. expand_next_line reads its body
+// next, once take_arguments has given it its arguments. A 25th nested level
+// is fatal ("function nesting too deep", at the invoking line).
+void init_actvfunc(defn* defnptr, source_position source_line);
 
 // Ends the running activation, at its body's terminator line: the level
 // below reads on where it stopped (each record keeps its own place).
@@ -87,11 +93,13 @@ void take_arguments(const char* p);
 // Reads the running body's next line, expanded, into `line`: its text in the
 // statement buffer `buf` (LINE_BUFFER_SIZE bytes) when it is sure to fit,
 // with the fields its layout foresees (see body_line), else in expbuf; its
-// length. body_read::line then. Moves past a line that is not delivered:
-// body_read::not_delivered. At the body's terminator line gives
-// body_read::end, and body_read::missing when the body file ends before it;
-// neither moves on. Only the text, the length and the fields (left as they
-// are where nothing is foreseen) are set.
+// length; where the body line was written, and the running activation as
+// the invocation it comes from. body_read::line then. Moves past a line
+// that is not delivered: body_read::not_delivered. At the body's terminator
+// line gives body_read::end, and body_read::missing when the body file ends
+// before it; neither moves on. Only the text, the length, the origin, the
+// invocation and the fields (left as they are where nothing is foreseen)
+// are set.
 body_read expand_next_line(char* buf, delivered_line& line);
 
 // False when the last expansion cannot hold the word "MACRO": none of

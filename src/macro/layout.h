@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/line.h"
 #include "base/state.h"
 #include "base/statement.h"
 #include "macro/lists.h"
@@ -96,6 +97,7 @@ struct body_form {
   uint8_t given = 0;               // the pattern: bit i set, argument i given
   std::vector<body_seg> segs;      // the pieces of every line, in order
   std::vector<body_line> lines;    // the lines laid out so far, in order
+  std::vector<source_position> origins;  // where each was written (the store sets it, for messages)
   uint32_t line_count = 0;         // lines.size(), kept for the test on every line run
   std::string text;                // the literal pieces, then COPY_PADDING NULs (or empty)
   size_t next_piece = 0;           // where the body's next line begins in the body file

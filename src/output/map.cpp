@@ -120,14 +120,17 @@ int offset_digits_for(uint64_t largest) {
 
 // The warning at the later statement names the earlier one as every console
 // message names a line: by its running line number, after its file when
-// several files are assembled.
+// several files are assembled; in the gnu form as FILE:LINE, as the map does.
 void warn_overlap(const map_overlap& o) {
   const map_span& later = span_at(*o.later, o.from);
   const map_span& earlier = span_at(*o.earlier, o.from);
-  const std::string where = file_count > 1 ? std::string(source_name(earlier.file)) + "," : "line ";
-  const std::string msg = "Overlap: " + range_text(o.from, o.to) + " written over the bytes of " + where +
-                          std::to_string(earlier.line);
-  asm_warning_at(later.file, later.line, msg.c_str());
+  std::string where;
+  if (opt_gnu)
+    where = std::string(source_name(earlier.file)) + ":" + std::to_string(earlier.line_in_file);
+  else
+    where = (file_count > 1 ? std::string(source_name(earlier.file)) + "," : "line ") + std::to_string(earlier.line);
+  const std::string msg = "Overlap: " + range_text(o.from, o.to) + " written over the bytes of " + where;
+  asm_warning_at(later.file, later.line, later.line_in_file, msg.c_str());
 }
 
 // The `count` bytes (at least 1) of one line, the first at `start`.

@@ -45,7 +45,8 @@ void map_break();
 // then in address order a «Data:» line per block and between two blocks a
 // «Gap:» or an «Overlap:» line (format in map.cpp). Each overlap is also
 // reported once on the console with asm_warning_at, at the statement whose
-// bytes land on earlier ones, in the order those statements were assembled.
+// bytes land on earlier ones, in the order those statements were assembled
+// (naming the earlier one as FILE:LINE in the gnu form).
 // Sorts the blocks once; the rest is one sweep.
 void write_map(const char* image_name);
 

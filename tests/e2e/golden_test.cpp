@@ -3,6 +3,8 @@
 //
 //   args    the arguments after the command name, one per line
 //   in/     files copied into the scratch directory before the run
+//   in_from optional: the name of another case whose in/ is copied instead
+//           (the same sources run with other arguments)
 //   examples optional: names of files of examples/, one per line, copied in
 //           too (so an example is checked as it stands, without a copy)
 //   cwd     optional: the subdirectory of the scratch directory to run in
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -75,8 +78,9 @@ struct prepared_case {
 };
 
 void prepare(const fs::path& dir, prepared_case& c) {
-  if (fs::is_directory(dir / "in")) fs::copy(dir / "in", c.scratch.path(), fs::copy_options::recursive);
-  c.inputs = files_below(dir / "in");
+  const fs::path in = fs::exists(dir / "in_from") ? golden_root / trimmed(read_file(dir / "in_from")) / "in" : dir / "in";
+  if (fs::is_directory(in)) fs::copy(in, c.scratch.path(), fs::copy_options::recursive);
+  c.inputs = files_below(in);
   if (fs::exists(dir / "examples")) {
     for (const std::string& name : read_lines(dir / "examples")) {
       fs::copy_file(examples_root / name, c.scratch.path() / name);
@@ -132,6 +136,15 @@ TEST_P(Golden, Case) {
     if (!expected.count(f) && !is_temp_file(f)) ADD_FAILURE() << "unexpected output file " << f;
 }
 
+// The case's arguments with `extra` switches added at the end of its
+// switches (or as the first ones, with the "-").
+std::vector<std::string> args_with(const fs::path& dir, const std::vector<std::string>& extra) {
+  std::vector<std::string> args = read_lines(dir / "args");
+  const bool has_switches = std::any_of(args.begin(), args.end(), [](const std::string& a) { return a.rfind('-', 0) == 0; });
+  for (size_t i = 0; i < extra.size(); ++i) args.push_back(i == 0 && !has_switches ? "-" + extra[i] : extra[i]);
+  return args;
+}
+
 // `text` without the console's overlap warnings, which only the map brings.
 std::string without_overlap_warnings(const std::string& text) {
   std::string kept;
@@ -153,10 +166,7 @@ TEST_P(GoldenWithMap, ChangesNothingElse) {
   if (std::getenv("TALPO_UPDATE_GOLDEN")) GTEST_SKIP() << "golden files are being rewritten";
   prepared_case c;
   prepare(dir, c);
-  std::vector<std::string> args = read_lines(dir / "args");
-  const bool has_switches = std::any_of(args.begin(), args.end(), [](const std::string& a) { return a.rfind('-', 0) == 0; });
-  args.push_back(has_switches ? "map" : "-map");
-  const run_result r = run_talpo(c.cwd, args);
+  const run_result r = run_talpo(c.cwd, args_with(dir, {"map"}));
 
   EXPECT_EQ(without_overlap_warnings(r.out), without_overlap_warnings(expand_banner(read_file(dir / "stdout"))));
   EXPECT_EQ(r.err, fs::exists(dir / "stderr") ? read_file(dir / "stderr") : "");
@@ -172,13 +182,53 @@ TEST_P(GoldenWithMap, ChangesNothingElse) {
     if (!expected.count(f) && !is_temp_file(f) && !is_map_file(f)) ADD_FAILURE() << "unexpected output file " << f;
 }
 
+// A run of a case with `extra` switches: its result and the files it left
+// besides the inputs (the temporary files too), by name.
+struct case_run {
+  run_result result;
+  std::map<std::string, std::string> files;
+};
+
+case_run run_case_with(const fs::path& dir, const std::vector<std::string>& extra) {
+  prepared_case c;
+  prepare(dir, c);
+  case_run run;
+  run.result = run_talpo(c.cwd, args_with(dir, extra));
+  for (const std::string& f : produced_files(c)) run.files[f] = c.scratch.read(f);
+  return run;
+}
+
+// Every case once more with the switch gnu, and the memory map on, against
+// the same run without gnu: the status, the standard error and every file
+// (the map and the temporary files too) are the same, byte for byte; only
+// the console's diagnostics take their other form.
+class GoldenWithGnu : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(GoldenWithGnu, ChangesNoFile) {
+  const fs::path dir = golden_root / GetParam();
+  if (std::getenv("TALPO_UPDATE_GOLDEN")) GTEST_SKIP() << "golden files are being rewritten";
+  const case_run plain = run_case_with(dir, {"map"});
+  const case_run gnu = run_case_with(dir, {"map", "gnu"});
+  EXPECT_EQ(gnu.result.status, plain.result.status);
+  EXPECT_EQ(gnu.result.err, plain.result.err);
+  EXPECT_EQ(gnu.files, plain.files);
+  const bool has_diagnostics = plain.result.out.find("Warning --- ") != std::string::npos ||
+                               gnu.result.out.find(": error: ") != std::string::npos;
+  if (!has_diagnostics) {
+    EXPECT_EQ(gnu.result.out, plain.result.out) << "a console without diagnostics";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, Golden, ::testing::ValuesIn(case_names()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenWithMap, ::testing::ValuesIn(case_names()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Cases, GoldenWithGnu, ::testing::ValuesIn(case_names()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Golden);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GoldenWithMap);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GoldenWithGnu);
 
 }  // namespace
 }  // namespace talpo_test

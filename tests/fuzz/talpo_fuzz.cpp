@@ -1,6 +1,7 @@
 // libFuzzer target: each input is one or two source files, assembled
 // in-process with every output switched on (the cross-reference file for
-// inputs of odd size, see below). Any crash, sanitizer report or
+// inputs of odd size, see below), and the messages in the gnu form for
+// half the inputs (the second bit of the size). Any crash, sanitizer report or
 // status outside 0..255 is a fault, and so is a memory map whose blocks do
 // not add up to the binary image, and any disagreement between a
 // fast path and its plain twin (tests/support/twins.h), so that fuzzing
@@ -10,8 +11,9 @@
 // - the symbol table the run leaves is put in name order both ways;
 // - every line the line reader delivers, pass 1 and pass 2, is split both
 //   ways (fixed fields of body lines included), its operand classified and
-//   read both ways, and each of its words looked up in the macro names both
-//   ways;
+//   read both ways, each of its words looked up in the macro names both
+//   ways, and the lines of where it and its invocations were written counted
+//   both ways;
 // - read again with every body line expanded the general way, the reader
 //   must deliver the same lines, with the same messages and definitions.
 //
@@ -117,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // readings of pass 2 are compared too.
   for (const char* s : {"-c", "s19", "hex", "bin", "map"}) args.emplace_back(s);
   if (size % 2 == 1) args.emplace_back("cre");
+  if (size / 2 % 2 == 1) args.emplace_back("gnu");
 
   const std::set<std::string> keep{"fuzz.asm", "more.asm"};
   const talpo_test::run_outcome fast = talpo_test::run_in_place(args, keep);

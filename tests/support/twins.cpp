@@ -11,6 +11,7 @@
 
 #include "base/chars.h"
 #include "base/diag.h"
+#include "base/lines.h"
 #include "base/state.h"
 #include "cpu6502/operand.h"
 #include "driver/driver.h"
@@ -189,6 +190,42 @@ std::string defn_lookup_difference(const char* p) {
 
 namespace {
 
+std::string place_text(source_position at) {
+  return std::to_string(at.file) + ":" + std::to_string(line_of(at));
+}
+
+// line_of against line_of_plain at `at`.
+std::string line_count_difference(source_position at, const char* what) {
+  const uint32_t fast = line_of(at), plain = line_of_plain(at);
+  if (fast == plain) return "";
+  return std::string("line_of ") + what + " at offset " + std::to_string(at.offset) + " of file " +
+         std::to_string(at.file) + ": " + std::to_string(fast) + ", the plain count " + std::to_string(plain);
+}
+
+}  // namespace
+
+std::string places_of(const delivered_line& line) {
+  std::string places = place_text(line.origin());
+  for (const expansion_site* s = line.expanded_from; s; s = s->outer) places += " < " + place_text(s->invoked_at());
+  return places;
+}
+
+std::string origin_difference(const delivered_line& line) {
+  std::string diff = line_count_difference(line.origin(), "of a line");
+  for (const expansion_site* s = line.expanded_from; diff.empty() && s; s = s->outer)
+    diff = line_count_difference(s->invoked_at(), "of an invocation");
+  if (!diff.empty() || line.expanded_from) return diff;
+  const char* raw = line.source_piece;
+  for (uint32_t i = 0; i < line.length; ++i, ++raw) {
+    while (*raw == '\r') ++raw;
+    if (*raw != line.text[i])
+      return "the source line " + in_quotes(std::string_view(line.text, line.length)) + " is not the text at its origin";
+  }
+  return "";
+}
+
+namespace {
+
 constexpr size_t DIFFERENCES_KEPT = 20;
 
 void note(reading& r, const std::string& diff) {
@@ -200,6 +237,7 @@ void check_line(reading& r, const delivered_line& line) {
   const uint16_t result = split_fields(line);
   if (line.fields && result) ++r.fixed_lines;
   note(r, split_difference(result));
+  note(r, origin_difference(line));
   if (result && pass_number == 1) note(r, operand_difference());
   for (const char* p = line_buffer; *p; ++p) {
     if (is_blank(*p) || (p > line_buffer && !is_blank(p[-1]))) continue;
@@ -220,6 +258,7 @@ void read_pass(const std::vector<std::string>& sources, reading& r) {
       check_line(r, *got);
       line.errors = error_count;
       line.defining = defining != 0;
+      line.places = places_of(*got);
       r.lines.push_back(std::move(line));
     }
   }
@@ -252,7 +291,8 @@ std::string reading_difference(const reading& a, const reading& b) {
   const auto line = [](const reading& r, size_t k) {
     if (k >= r.lines.size()) return std::string("(none)");
     const read_line& l = r.lines[k];
-    return in_quotes(l.text) + ", " + std::to_string(l.errors) + " errors" + (l.defining ? ", defining" : "");
+    return in_quotes(l.text) + ", " + std::to_string(l.errors) + " errors" + (l.defining ? ", defining" : "") +
+           ", at " + l.places;
   };
   for (size_t k = 0; k < a.lines.size() || k < b.lines.size(); ++k) {
     if (k < a.lines.size() && k < b.lines.size() && a.lines[k] == b.lines[k]) continue;

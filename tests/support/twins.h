@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/line.h"
+
 namespace talpo_test {
 
 // `text` with every byte outside the printable ASCII range written as \xNN.
@@ -45,8 +47,18 @@ struct read_line {
   std::string text;
   int32_t errors = 0;     // the error count once it was split: the reader's messages for it are in
   bool defining = false;  // a macro definition is open after it
+  std::string places = {};  // where it was written, then its invocations' lines (places_of)
   bool operator==(const read_line&) const = default;
 };
+
+// Where `line` was written and where each of its invocations' "!" lines
+// was, innermost first, as "FILE:LINE < FILE:LINE ...", by line_of.
+std::string places_of(const talpo::delivered_line& line);
+
+// line_of against its plain twin line_of_plain at every place of `line`;
+// and for a line read from a source file, its text against the source text
+// at its origin, carriage returns dropped.
+std::string origin_difference(const talpo::delivered_line& line);
 
 // What read_checked gave.
 struct reading {
@@ -60,8 +72,9 @@ struct reading {
 // getline in pass 1 and then in pass 2, as the driver does (the reader's
 // errors reported, each line split) but without assembling a statement, in the working directory (which receives the two
 // temporary files), every module reset first. Every delivered line is split
-// and checked with split_difference, operand_difference (in pass 1) and
-// defn_lookup_difference at each of its words. A fatal stop ends the reading.
+// and checked with split_difference, operand_difference (in pass 1),
+// origin_difference and defn_lookup_difference at each of its words. A
+// fatal stop ends the reading.
 reading read_checked(const std::vector<std::string>& sources);
 
 // The first line at which two readings differ, or the empty text.

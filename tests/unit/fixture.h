@@ -14,6 +14,7 @@
 #include "expr/fwdref.h"
 #include "base/chars.h"
 #include "frontend/fields.h"
+#include "macro/defn.h"
 #include "support/run.h"
 
 namespace talpo_test {
@@ -39,6 +40,14 @@ inline talpo::delivered_line line_in_buffer(bool in_definition = false) {
   line.text = talpo::line_buffer;
   line.in_definition = in_definition;
   return line;
+}
+
+// Hands `text` to the definition store as the line reader hands it a line
+// (one that names no source, so a body line recorded has no origin).
+inline const char* scan_text(char* text) {
+  talpo::delivered_line line;
+  line.text = text;
+  return talpo::scan_defn(line);
 }
 
 // A fresh assembler state in pass 1 of a single source file, at line 1.

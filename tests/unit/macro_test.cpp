@@ -244,9 +244,9 @@ const defn* found_at(const char* text) {
 void define(const char* line) {
   firstpass = 1;
   std::string text = line;
-  scan_defn(text.data());
+  talpo_test::scan_text(text.data());
   char endm[] = " ENDM\n";
-  scan_defn(endm);
+  talpo_test::scan_text(endm);
 }
 
 TEST_F(Macro, FindDefnTakesTheFirstDefinitionThatBeginsTheWord) {
@@ -335,9 +335,9 @@ TEST_F(Macro, DefinitionsBeyondFiftyOneStayAtTheirAddresses) {
 TEST_F(Macro, PassTwoOnlyFollowsDefinitions) {
   firstpass = 0;
   char open[] = "m MACRO P\n", endm[] = " ENDM\n";
-  scan_defn(open);
+  talpo_test::scan_text(open);
   EXPECT_EQ(defining, 1);
-  scan_defn(endm);
+  talpo_test::scan_text(endm);
   EXPECT_EQ(defining, 0);
   EXPECT_EQ(ndefn, 0);
   EXPECT_TRUE(defntab.empty());

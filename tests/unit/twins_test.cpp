@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/chars.h"
+#include "base/lines.h"
 #include "base/state.h"
 #include "base/text.h"
 #include "cpu6502/operand.h"
@@ -386,6 +387,51 @@ TEST_F(TwinsInScratch, ShortLinesExpandAsTheGeneralWayExpandsThem) {
   for (const std::string& f : failures) ADD_FAILURE() << f;
 }
 
+// ---- Line counts
+
+// Two texts of many checkpoints' length, with lines longer than a piece,
+// carriage returns, empty lines and a last line without newline; positions
+// asked on in reading order, a little back (an invocation), anywhere (a
+// macro body line written earlier), past the end, and after the same text
+// is set again for the next pass: line_of, which counts on from the nearest
+// point counted, must give the plain count from the start.
+TEST_F(Twins, LineCountsAgreeWithThePlainCountInAnyOrder) {
+  generator g(4242);
+  std::vector<std::string> texts(2);
+  for (std::string& t : texts) {
+    const size_t lines = g.between(2000, 4000);
+    for (size_t i = 0; i < lines; ++i) {
+      const size_t kind = g.below(12);
+      t += g.text(kind == 0 ? g.between(128, 400) : kind == 1 ? 0 : g.below(60), "ab \t;\r");
+      t += '\n';
+    }
+    if (g.percent(50)) t += "the last line, without newline";
+  }
+  for (uint32_t file = 1; file <= 2; ++file) lines_set_text(file, texts[file - 1]);
+  size_t shown = 0, backward = 0;
+  uint32_t last[2] = {0, 0};
+  for (int q = 0; q < 30000 && shown < DIFFERENCES_SHOWN; ++q) {
+    if (q == 15000)
+      for (uint32_t file = 1; file <= 2; ++file) lines_set_text(file, texts[file - 1]);
+    const uint32_t file = static_cast<uint32_t>(g.between(1, 2));
+    const auto size = static_cast<uint32_t>(texts[file - 1].size());
+    uint32_t& at = last[file - 1];
+    const uint32_t before = at;
+    switch (g.below(5)) {
+      case 0: at = static_cast<uint32_t>(g.below(size + 10)); break;
+      case 1: at -= std::min(at, static_cast<uint32_t>(g.below(300))); break;
+      default: at = std::min(size, at + static_cast<uint32_t>(g.below(400))); break;
+    }
+    backward += at < before;
+    const source_position p{file, at};
+    if (line_of(p) != line_of_plain(p) && shown++ < DIFFERENCES_SHOWN)
+      ADD_FAILURE() << "file " << file << " offset " << at << ": line_of " << line_of(p) << ", the plain count "
+                    << line_of_plain(p);
+  }
+  EXPECT_GT(backward, 5000u);
+  EXPECT_EQ(line_of(source_position{3, 0}), 0u);  // a file whose text is unknown
+}
+
 // ---- Operands
 
 // An operand as an instruction may hold it: a prefix, terms (numbers of
@@ -545,9 +591,9 @@ TEST_F(Twins, NameTrieFindsWhatTheOrderedWalkOfTheDefinitionsFinds) {
       if (!names.empty() && g.percent(30)) name = names[g.below(names.size())].substr(0, g.between(1, 4));
       names.push_back(name);
       std::string open = name + " MACRO\n";
-      scan_defn(open.data());
+      talpo_test::scan_text(open.data());
       char endm[] = " ENDM\n";
-      scan_defn(endm);
+      talpo_test::scan_text(endm);
     }
     for (int q = 0; q < 200; ++q) {
       std::string word = g.text(g.below(12), "ab.1AB");

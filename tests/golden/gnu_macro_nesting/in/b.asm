@@ -1,0 +1,7 @@
+        www                   ; a body line of span, written here
+        ENDM
+! outer 7
+! span
+! wide 'XXXXXXXXXXXXXX'
+! def
+        zzz
