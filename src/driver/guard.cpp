@@ -88,7 +88,7 @@ __attribute__((init_priority(101))) out_of_memory_setup out_of_memory_setup_inst
 
 // Async-signal-safe: unlink() and re-raising with the default action only.
 extern "C" void remove_outputs_and_die(int sig) {
-  for (int i = 0; i < removal_count; ++i) unlink(removal_names[i]);
+  remove_outputs_from_handler();
   signal(sig, SIG_DFL);
   raise(sig);  // delivered, with its default action, when the handler returns
 }
@@ -425,6 +425,10 @@ void use_static_console_buffer() {
 void guard_begin_run() {
   fill_standard_descriptors();
   install_interrupt_handlers();
+}
+
+void remove_outputs_from_handler() {
+  for (int i = 0; i < removal_count; ++i) unlink(removal_names[i]);
 }
 
 void process_ends_with_run() { keep_handlers_at_end = true; }

@@ -53,6 +53,10 @@ bool arm_out_of_memory_path();
 // interrupted. Undone by guard_end_run.
 void guard_begin_run();
 
+// Async-signal-safe: removes the output files this run has emptied, for a
+// handler that ends the process (see sources.cpp).
+void remove_outputs_from_handler();
+
 // End of a run, after every file is closed: releases the locks, forgets the
 // output files and restores the signal dispositions found by
 // guard_begin_run (unless the process ends with the run, see below).

@@ -14,6 +14,7 @@
 
 #include "base/diag.h"
 #include "base/text.h"
+#include "driver/guard.h"
 
 namespace talpo {
 
@@ -30,11 +31,15 @@ constexpr int MAX_MAPPED = 64;
 // the file, whose read lease `fd` holds; COPIED ones hold the copy the
 // signal handler made in the mapping's place (the lease released).
 enum : int { FREE = 0, LEASED, COPIED };
+// The name, cut to its room, is for the message of a page gone (see
+// end_on_vanished_page).
+constexpr size_t NAME_ROOM = 256;
 struct mapping {
   volatile sig_atomic_t state;
   int fd;
   char* at;
   size_t length;  // whole pages
+  char name[NAME_ROOM];
 };
 mapping mappings[MAX_MAPPED];
 
@@ -44,6 +49,8 @@ const int lease_signals[] = {SIGIO, SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr int LEASE_SIGNAL_COUNT = sizeof lease_signals / sizeof lease_signals[0];
 struct sigaction saved_lease_signals[LEASE_SIGNAL_COUNT];
 bool lease_signals_handled = false;
+struct sigaction saved_bus_action;
+bool bus_handled = false;
 
 [[noreturn]] void out_of_memory_in_handler() {
   static const char message[] = "Out of memory\n";
@@ -75,6 +82,43 @@ extern "C" void copy_broken_leases(int) {
 }
 
 extern "C" void copy_before_stopping(int sig);
+
+// SIGBUS from a page of a mapped source that the file no longer holds. The
+// lease keeps writers waiting only while the run can answer it: stopped by
+// SIGSTOP or a debugger for longer than the lease-break time, the run may
+// come back to a file cut short. Then the program cannot be assembled as it
+// was read: the run ends as a fatal error does, its outputs removed, in
+// place of dying of the signal. Any other SIGBUS meets the default action
+// when the faulting access runs again.
+extern "C" void end_on_vanished_page(int sig, siginfo_t* info, void*) {
+  const uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
+  for (const mapping& m : mappings) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(m.at);
+    if (m.state != LEASED || address < at || address - at >= m.length) continue;
+    static const char before[] = "Source file ";
+    static const char after[] = " was cut short during the run\n";
+    (void)!write(STDOUT_FILENO, before, sizeof before - 1);
+    (void)!write(STDOUT_FILENO, m.name, strnlen(m.name, NAME_ROOM));
+    (void)!write(STDOUT_FILENO, after, sizeof after - 1);
+    remove_outputs_from_handler();
+    _exit(EXIT_FATAL);
+  }
+  signal(sig, SIG_DFL);
+}
+
+// SIGBUS is caught only where it is at its default action (a sanitizer or
+// a debugger keeps its own); it is not a condition of mapping.
+void catch_vanished_pages() {
+  struct sigaction now;
+  if (sigaction(SIGBUS, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL) return;
+  struct sigaction act {};
+  act.sa_sigaction = end_on_vanished_page;
+  act.sa_flags = SA_SIGINFO;
+  sigemptyset(&act.sa_mask);
+  for (const int other : lease_signals) sigaddset(&act.sa_mask, other);
+  sigaction(SIGBUS, &act, &saved_bus_action);
+  bus_handled = true;
+}
 
 // How the four signals are handled while sources are mapped: each handler
 // with the others blocked, so that no two copy one mapping.
@@ -147,6 +191,7 @@ bool lease_signals_ready() {
     const struct sigaction act = lease_action(lease_signals[i]);
     sigaction(lease_signals[i], &act, &saved_lease_signals[i]);
   }
+  catch_vanished_pages();
   lease_signals_handled = true;
   text_passed = give_back_passed_pages;
   return true;
@@ -190,6 +235,9 @@ bool map_leased(const std::string& name, const struct stat& st, size_t limit, in
   m.fd = fd;
   m.at = static_cast<char*>(at);
   m.length = (size + page - 1) / page * page;
+  const size_t name_length = std::min(name.size(), NAME_ROOM - 1);
+  std::memcpy(m.name, name.data(), name_length);
+  m.name[name_length] = '\0';
   std::atomic_signal_fence(std::memory_order_release);
   m.state = LEASED;
   std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -302,6 +350,8 @@ void sources_reset() {
       std::any_of(std::begin(mappings), std::end(mappings), [](const mapping& m) { return m.state != FREE; });
   if (!lease_signals_handled || any_mapped) return;
   for (int i = 0; i < LEASE_SIGNAL_COUNT; ++i) sigaction(lease_signals[i], &saved_lease_signals[i], nullptr);
+  if (bus_handled) sigaction(SIGBUS, &saved_bus_action, nullptr);
+  bus_handled = false;
   lease_signals_handled = false;
   text_passed = nullptr;
 }

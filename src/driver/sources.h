@@ -6,10 +6,14 @@
 // that opens the file for writing (or truncates it) waits until the run has
 // copied what it maps into memory of its own, in the same place. Any other
 // file (a pipe, a FIFO, a device, a small file, another user's, one that
-// someone holds open for writing) is read into memory of the run's.
+// someone holds open for writing) is read into memory of the run's. A
+// run stopped past the lease-break time may find its file cut short: it
+// then ends with "Source file NAME was cut short during the run" (status
+// 255, its outputs removed), never of SIGBUS.
 //
 // Owns: the mapped sources (fixed slots, which the signal handlers read)
-// and the dispositions of SIGIO and the stop signals while one is mapped.
+// and the dispositions of SIGIO, SIGBUS and the stop signals while one is
+// mapped.
 #pragma once
 
 #include <sys/stat.h>

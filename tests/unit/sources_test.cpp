@@ -1,10 +1,14 @@
 // Sources held in memory: a mapped file (hold_source) against its plain twin,
 // the same file read (read_whole), on generated files.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -115,6 +119,63 @@ TEST(Sources, ABrokenLeaseLeavesACopyThatKeepsItsPages) {
   broken = source_bytes{};
   sources_reset();
   EXPECT_EQ(text_passed, nullptr);
+}
+
+// The descriptor of this process that is open on the file `name`, or -1.
+int descriptor_open_on(const std::string& name) {
+  char wanted[PATH_MAX];
+  if (!realpath(name.c_str(), wanted)) return -1;
+  DIR* fds = opendir("/proc/self/fd");
+  if (!fds) return -1;
+  int found = -1;
+  while (const dirent* entry = readdir(fds)) {
+    char target[PATH_MAX];
+    const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+    const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    target[n] = '\0';
+    if (std::string(target) == wanted) found = std::atoi(entry->d_name);
+  }
+  closedir(fds);
+  return found;
+}
+
+// What a run stopped past the lease-break time meets: the kernel has let
+// the lease go without the run, and the file was cut short. The child lets
+// the lease go itself, empties the file and reads the mapping: it ends with
+// the message and status 255, not of SIGBUS.
+TEST(Sources, AFileCutShortUnderAnUnansweredLeaseEndsTheRunWithAMessage) {
+  struct sigaction bus;
+  ASSERT_EQ(sigaction(SIGBUS, nullptr, &bus), 0);
+  if ((bus.sa_flags & SA_SIGINFO) || bus.sa_handler != SIG_DFL) GTEST_SKIP() << "SIGBUS is handled by a sanitizer";
+  talpo_test::scratch_dir dir;
+  const std::string name = (dir.path() / "cut.asm").string();
+  talpo_test::write_file(name, std::string(1 << 20, 'x'));
+  if (!leases_work(name)) GTEST_SKIP() << "this file system grants no read lease";
+  const std::string out = (dir.path() / "child.out").string();
+  fflush(stdout);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int to = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(to, STDOUT_FILENO);
+    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    source_bytes held;
+    if (fd < 0 || fstat(fd, &st) != 0 || hold_source(name, fd, st, SIZE_MAX, held) != READ_OK || !held.is_mapped())
+      _exit(1);
+    close(fd);
+    const int lease = descriptor_open_on(name);
+    if (lease < 0 || fcntl(lease, F_SETLEASE, F_UNLCK) != 0 || truncate(name.c_str(), 0) != 0) _exit(2);
+    volatile char last = held.view()[held.view().size() - 1];
+    (void)last;
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  EXPECT_EQ(talpo_test::read_file(out), "Source file " + name + " was cut short during the run\n");
 }
 
 }  // namespace
