@@ -49,6 +49,17 @@ void search_further(text_cursor& t, size_t at_least) {
   t.searched_to = to;
 }
 
+// A piece read slowly (one holding a carriage return just before the end
+// of the searched stretch) may carry the cursor past that end. What was not
+// found up to there is then looked for from the cursor on, never from
+// behind it.
+void catch_up_with_cursor(text_cursor& t) {
+  if (t.searched_to >= t.cur) return;
+  if (t.cr_at == t.searched_to || t.cr_at < t.cur) t.cr_at = t.cur;
+  if (t.sub_at == t.searched_to) t.sub_at = t.cur;
+  t.searched_to = t.cur;
+}
+
 // Tells text_passed of the text more than TEXT_SEARCH_AHEAD bytes behind
 // the cursor.
 void pass_text_behind(text_cursor& t) {
@@ -88,6 +99,7 @@ bool piece_is_plain(text_cursor& t, size_t span) {
     t.plain_left = span;  // nothing is known past the piece
     return true;
   }
+  catch_up_with_cursor(t);
   for (;;) {
     if (t.cr_at < t.cur) t.cr_at = find_or_end(t.cur, t.searched_to, '\r');
     measure_plain_stretch(t);
