@@ -119,6 +119,24 @@ inline int first_set(mask16 mask) {
 #endif
 }
 
+// The bytes that are set in `mask` as bits: bit i stands for byte i. Without
+// SSE2 each half's low bits are gathered into its top byte by one
+// multiplication (no two of the shifted copies overlap there, and none
+// carries into it).
+inline uint32_t bits_of(mask16 mask) {
+#if TALPO_USE_SSE2
+  return static_cast<uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(mask)));
+#else
+  const halves16 h = reinterpret_cast<halves16>(mask);
+  constexpr uint64_t GATHER = 0x0102040810204080ull;
+  const auto eight = [](uint64_t half) { return static_cast<uint32_t>(((half & BYTE_ONES) * GATHER) >> 56); };
+  return eight(h[0]) | eight(h[1]) << 8;
+#endif
+}
+
+// The bytes of `v` that are a space or a tab, as bits.
+inline uint32_t blank_bits(bytes16 v) { return bits_of((v == ' ') | (v == '\t')); }
+
 // The index of the first byte of `v` equal to `c`, or 16.
 inline int first_equal(bytes16 v, char c) { return first_set(v == c); }
 

@@ -30,13 +30,48 @@ const char* find_or_end(const char* from, const char* end, char c) {
 }
 
 // The plain stretch ahead of a tracked cursor: up to the next carriage
-// return or the 0x1A, whichever comes first.
+// return or the 0x1A, whichever comes first, or the end of what has been
+// searched.
 void measure_plain_stretch(text_cursor& t) {
   const char* stop = t.cr_at < t.sub_at ? t.cr_at : t.sub_at;
   t.plain_left = stop > t.cur ? static_cast<size_t>(stop - t.cur) : 0;
 }
 
+// Searches the next stretch of a tracked cursor's text, of at least
+// `at_least` bytes from the cursor, for what has not been found before it:
+// a carriage return, the 0x1A.
+void search_further(text_cursor& t, size_t at_least) {
+  const char* const from = t.searched_to;
+  const size_t ahead = at_least > TEXT_SEARCH_AHEAD ? at_least : TEXT_SEARCH_AHEAD;
+  const char* const to = static_cast<size_t>(t.end - t.cur) <= ahead ? t.end : t.cur + ahead;
+  if (t.cr_at == from) t.cr_at = find_or_end(from, to, '\r');
+  if (t.sub_at == from) t.sub_at = find_or_end(from, to, 0x1A);
+  t.searched_to = to;
+}
+
+// A piece read slowly (one holding a carriage return just before the end
+// of the searched stretch) may carry the cursor past that end. What was not
+// found up to there is then looked for from the cursor on, never from
+// behind it.
+void catch_up_with_cursor(text_cursor& t) {
+  if (t.searched_to >= t.cur) return;
+  if (t.cr_at == t.searched_to || t.cr_at < t.cur) t.cr_at = t.cur;
+  if (t.sub_at == t.searched_to) t.sub_at = t.cur;
+  t.searched_to = t.cur;
+}
+
+// Tells text_passed of the text more than TEXT_SEARCH_AHEAD bytes behind
+// the cursor.
+void pass_text_behind(text_cursor& t) {
+  if (!text_passed || static_cast<size_t>(t.cur - t.passed_to) <= TEXT_SEARCH_AHEAD) return;
+  const char* const to = t.cur - TEXT_SEARCH_AHEAD;
+  text_passed(t.passed_to, to);
+  t.passed_to = to;
+}
+
 }  // namespace
+
+void (*text_passed)(const char* from, const char* to) = nullptr;
 
 namespace text_detail {
 
@@ -56,16 +91,26 @@ size_t read_piece_slowly(text_cursor& t, char* buf, size_t room) {
 }
 
 // A tracked cursor looks for the next carriage return only once it has
-// passed the last one, so the whole text is searched once.
+// passed the last one, and searches the next stretch of text only once it
+// has reached the end of the last, so the whole text is searched once.
 bool piece_is_plain(text_cursor& t, size_t span) {
   if (!t.tracked) {
     if (has_special_byte(t.cur, span)) return false;
     t.plain_left = span;  // nothing is known past the piece
     return true;
   }
-  if (t.cr_at < t.cur) t.cr_at = find_or_end(t.cur, t.end, '\r');
-  measure_plain_stretch(t);
-  return span <= t.plain_left;
+  catch_up_with_cursor(t);
+  for (;;) {
+    if (t.cr_at < t.cur) t.cr_at = find_or_end(t.cur, t.searched_to, '\r');
+    measure_plain_stretch(t);
+    if (span <= t.plain_left) return true;
+    // The stretch ends inside the piece: at a special byte, or where the
+    // search stopped.
+    const char* const stop = t.cr_at < t.sub_at ? t.cr_at : t.sub_at;
+    if (stop != t.searched_to || t.searched_to == t.end) return false;
+    pass_text_behind(t);
+    search_further(t, span);
+  }
 }
 
 }  // namespace text_detail
@@ -85,8 +130,8 @@ char* copy_line_text(const char* line, size_t size, char* to) {
 text_cursor text_begin(std::string_view bytes) {
   text_cursor t{bytes.data(), bytes.data() + bytes.size(), false};
   t.tracked = true;
-  t.cr_at = find_or_end(t.cur, t.end, '\r');
-  t.sub_at = find_or_end(t.cur, t.end, 0x1A);
+  t.cr_at = t.sub_at = t.searched_to = t.passed_to = t.cur;
+  search_further(t, 0);
   measure_plain_stretch(t);
   return t;
 }
@@ -94,7 +139,7 @@ text_cursor text_begin(std::string_view bytes) {
 text_cursor plain_text_cursor(const char* from, const char* end) {
   text_cursor t{from, end, false};
   t.tracked = true;
-  t.cr_at = t.sub_at = end;
+  t.cr_at = t.sub_at = t.searched_to = t.passed_to = end;
   t.plain_left = static_cast<size_t>(end - from);
   return t;
 }

@@ -13,19 +13,34 @@
 
 namespace talpo {
 
+// How far ahead of the cursor a tracked cursor looks for the special bytes
+// at once: the text is searched a stretch at a time, so that a search does
+// not touch the whole of a large text at its start.
+constexpr size_t TEXT_SEARCH_AHEAD = size_t{1} << 20;
+
 struct text_cursor {
   const char* cur = nullptr;  // next byte to read
   const char* end = nullptr;  // one past the last byte
   bool ended = false;         // a 0x1A byte has been read
   // Set by text_begin: where the next carriage return and the first 0x1A
-  // lie (end if none), so that a piece is known to be plain without a look
-  // at its bytes. Without them every piece is looked at.
+  // lie, or searched_to if the text has none before it, so that a piece is
+  // known to be plain without a look at its bytes. Without them every piece
+  // is looked at.
   bool tracked = false;
   const char* cr_at = nullptr;
   const char* sub_at = nullptr;
+  const char* searched_to = nullptr;  // how far the text has been searched
+  const char* passed_to = nullptr;    // how far text_passed has been told of
   // How many bytes from cur on are known to hold neither (0: look again).
   size_t plain_left = 0;
 };
+
+// Called, where set, with text a tracked cursor has left behind, at least
+// TEXT_SEARCH_AHEAD bytes before it, each time it searches further: the
+// holder of the bytes may give their memory back for a while, as long as
+// they read the same when they are read again (the pages of a mapped file).
+// Each byte is passed once, in order.
+extern void (*text_passed)(const char* from, const char* to);
 
 // A cursor at the start of `bytes`, which must outlive it; it keeps track of
 // the special bytes ahead of it.

@@ -21,6 +21,7 @@
 #include "directives/options.h"
 #include "directives/pseudo.h"
 #include "driver/guard.h"
+#include "driver/sources.h"
 #include "expr/eval.h"
 #include "expr/fwdref.h"
 #include "expr/symfile.h"
@@ -93,7 +94,7 @@ int32_t line_watch = INT32_MAX;
 // The bytes of every source file, read once in pass 1; pass 2 assembles the
 // same bytes, so a pipe, a FIFO or a file rewritten during the run gives the
 // program that pass 1 saw. A file that could not be read has no entry.
-std::vector<std::string> source_text;
+std::vector<source_bytes> source_text;
 std::vector<bool> source_read;
 
 // Applies one switch argument (already without its leading "-" where it had one).
@@ -134,53 +135,14 @@ void guard_sources(int argc, char** argv) {
 // The most bytes one source may hold (see set_source_size_limit).
 size_t source_size_limit = DEFAULT_SOURCE_SIZE_LIMIT;
 
-enum read_outcome { READ_OK, READ_CANT_OPEN, READ_FAILED, READ_TOO_LONG };
-
-// Reads from `fd` to its end into `bytes`, straight into the string: sized
-// by `st` for a regular file (one byte more, for the read that finds the
-// end), grown by doubling for a pipe, a device or a file that grows
-// meanwhile, up to one byte past the limit, which proves the source too long.
-read_outcome read_to_end(int fd, const struct stat& st, std::string& bytes) {
-  constexpr size_t FIRST_SIZE = 64 * 1024;
-  const size_t limit = source_size_limit;
-  const bool sized = S_ISREG(st.st_mode) && st.st_size > 0;
-  if (sized && static_cast<uint64_t>(st.st_size) > limit) return READ_TOO_LONG;
-  size_t length = 0;
-  bytes.resize(sized ? static_cast<size_t>(st.st_size) + 1 : std::min(FIRST_SIZE, limit + 1));
-  for (;;) {
-    if (length == bytes.size()) {
-      if (length > limit) {
-        bytes.clear();
-        bytes.shrink_to_fit();
-        return READ_TOO_LONG;
-      }
-      bytes.resize(std::min(2 * bytes.size(), limit + 1));
-    }
-    const ssize_t n = read(fd, bytes.data() + length, bytes.size() - length);
-    if (n > 0) {
-      length += static_cast<size_t>(n);
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      bytes.clear();
-      return READ_FAILED;
-    }
-  }
-  bytes.resize(length);
-  // An empty file, a pipe or a device: the first buffer is kept only as far
-  // as it is used (thousands of empty sources cost nothing).
-  if (!sized) bytes.shrink_to_fit();
-  return READ_OK;
-}
-
 // Reads a whole source file into `bytes`; a directory does not count as
 // readable. The first source is read through the descriptor that holds its
 // lock when that is still the file of that name.
-read_outcome read_source(size_t index, const std::string& name, std::string& bytes) {
+read_outcome read_source(size_t index, const std::string& name, source_bytes& bytes) {
   struct stat st;
   if (index == 0) {
     const int locked = take_locked_first_source(name, st);
-    if (locked >= 0) return read_to_end(locked, st, bytes);
+    if (locked >= 0) return hold_source(name, locked, st, source_size_limit, bytes);
   }
   int fd;
   while ((fd = open(name.c_str(), O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
@@ -190,7 +152,7 @@ read_outcome read_source(size_t index, const std::string& name, std::string& byt
     close(fd);
     return READ_CANT_OPEN;
   }
-  const read_outcome r = read_to_end(fd, st, bytes);
+  const read_outcome r = hold_source(name, fd, st, source_size_limit, bytes);
   close(fd);
   return r;
 }
@@ -218,9 +180,13 @@ void run_pass() {
   for (file_index = 1; file_index <= file_count; ++file_index) {
     const size_t i = static_cast<size_t>(file_index - 1);
     if (pass_number == 1) load_source(i);
-    if (source_read[i]) assemble_file(source_text[i]);
+    if (source_read[i]) assemble_file(source_text[i].view());
   }
 }
+
+// After pass 2 nothing reads the sources again: their memory is given back
+// before the reports are sorted and written, which may then reuse it.
+void release_sources() { source_text.clear(); }
 
 // Closes every file of the run; a write error turns the status into 255 so
 // that a truncated file is never reported as success.
@@ -277,6 +243,7 @@ int run(int argc, char** argv) {
   reset_pass();
   open_outputs();
   run_pass();
+  release_sources();
 
   if (opt_symbols == 1 && sym_file) write_sym();
   if (opt_xref == 1 && crf_file) write_crf();
@@ -311,6 +278,7 @@ void reset_all_modules() {
   line_watch = INT32_MAX;
   source_text.clear();
   source_read.clear();
+  sources_reset();
 }
 
 int talpo_main(int argc, char** argv) {

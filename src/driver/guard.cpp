@@ -5,8 +5,10 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -86,7 +88,7 @@ __attribute__((init_priority(101))) out_of_memory_setup out_of_memory_setup_inst
 
 // Async-signal-safe: unlink() and re-raising with the default action only.
 extern "C" void remove_outputs_and_die(int sig) {
-  for (int i = 0; i < removal_count; ++i) unlink(removal_names[i]);
+  remove_outputs_from_handler();
   signal(sig, SIG_DFL);
   raise(sig);  // delivered, with its default action, when the handler returns
 }
@@ -280,15 +282,13 @@ void add_removal_name(const std::string& name) {
 // After the lock on `fd` (the file `opened`) was awaited: true when `name`
 // still names that file (another run may have removed or replaced it
 // meanwhile, and the next open then finds what is there now). `plain` tells
-// whether the name is the file itself, not a symbolic link to it, and `size`
-// is its size now.
-bool still_named(const std::string& name, const struct stat& opened, bool& plain, off_t& size) {
-  struct stat at_name;
-  if (lstat(name.c_str(), &at_name) != 0) return false;
-  plain = S_ISREG(at_name.st_mode);
-  if (S_ISLNK(at_name.st_mode) && stat(name.c_str(), &at_name) != 0) return false;
-  size = at_name.st_size;
-  return same_inode(at_name, opened);
+// whether the name is the file itself, not a symbolic link to it, and `now`
+// receives the file's status as it is now.
+bool still_named(const std::string& name, const struct stat& opened, bool& plain, struct stat& now) {
+  if (lstat(name.c_str(), &now) != 0) return false;
+  plain = S_ISREG(now.st_mode);
+  if (S_ISLNK(now.st_mode) && stat(name.c_str(), &now) != 0) return false;
+  return same_inode(now, opened);
 }
 
 // Opens `name` for writing without emptying it (creating it if needed).
@@ -300,12 +300,68 @@ int open_for_writing(const std::string& name) {
   return fd;
 }
 
+// True when this process may give a file it creates the group `gid`.
+bool may_take_group(gid_t gid) {
+  if (gid == getegid() || geteuid() == 0) return true;
+  const int count = getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<size_t>(count));
+  const int n = getgroups(count, groups.data());
+  return n > 0 && std::find(groups.begin(), groups.begin() + n, gid) != groups.begin() + n;
+}
+
+// An old output (open as `fd`, whose status is `st`, at a name that is the
+// file itself) that a new file at its name can replace, where it would
+// otherwise be emptied: a regular file with one link, of this process's
+// user, a group it can give a file, no set-id bits and no extended
+// attributes (an access list, a security label, capabilities). A new file
+// with its mode and group is then the same to every user but for its
+// inode. Emptying a file that a run has just written makes the file system
+// wait until those bytes are on the disk; removing it drops them.
+bool replaceable(int fd, const struct stat& st) {
+  return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == geteuid() && (st.st_mode & 07000) == 0 &&
+         may_take_group(st.st_gid) && flistxattr(fd, nullptr, 0) == 0;
+}
+
+// After the old file `old` was removed from `name`: a new, empty file at
+// the name with the old file's mode and group, locked, or -1. `retry` is set
+// when the name can be opened again as any output (someone put a file
+// there or locked the new one meanwhile); else the file cannot be made.
+int create_in_place(const std::string& name, const struct stat& old, struct stat& made, bool& retry) {
+  int fd;
+  const mode_t mode = old.st_mode & 0777;
+  while ((fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode)) < 0 && errno == EINTR) {
+  }
+  if (fd < 0) {
+    retry = errno == EEXIST;
+    return -1;
+  }
+  // The creation mode passed the umask; the old group may not be the one a
+  // new file gets.
+  const bool same_to_users = fstat(fd, &made) == 0 && fchmod(fd, mode) == 0 &&
+                             (made.st_gid == old.st_gid || fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0);
+  if (!same_to_users) {
+    close(fd);
+    return -1;
+  }
+  // Whoever opened the new file first has it; so does a neighbour that put
+  // another file at the name meanwhile.
+  bool plain = false;
+  struct stat now;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !still_named(name, made, plain, now) || !plain) {
+    close(fd);
+    retry = true;
+    return -1;
+  }
+  return fd;
+}
+
 // One attempt of create_output: the descriptor, locked and empty, or -1
 // when the file cannot be used; `retry` is set when the name was given to
 // another file while the lock was awaited.
 int open_locked_and_empty(const std::string& name, const char* create_failed, bool& retry) {
   retry = false;
-  const int fd = open_for_writing(name);
+  int fd = open_for_writing(name);
   if (fd < 0) return -1;
   struct stat opened;
   if (fstat(fd, &opened) != 0) {
@@ -323,9 +379,9 @@ int open_locked_and_empty(const std::string& name, const char* create_failed, bo
   // anyone who holds one.
   if (!S_ISREG(opened.st_mode)) return fd;
   bool plain = false;
-  off_t size = opened.st_size;
+  struct stat now = opened;
   const bool locked = lock_exclusively(fd, waiting_for_file(name).c_str());
-  if (!locked || !still_named(name, opened, plain, size)) {
+  if (!locked || !still_named(name, opened, plain, now)) {
     close(fd);
     retry = locked;
     return -1;
@@ -333,9 +389,18 @@ int open_locked_and_empty(const std::string& name, const char* create_failed, bo
   // A plain file at that name is this run's to remove on a signal; a link the
   // user put there is left in place.
   if (plain && removal_count < static_cast<int>(MAX_OUTPUT_FILES) && name.size() < PATH_MAX) add_removal_name(name);
-  if (size > 0 && ftruncate(fd, 0) != 0) {
-    close(fd);
-    return -1;
+  if (now.st_size > 0) {
+    if (plain && replaceable(fd, now) && unlink(name.c_str()) == 0) {
+      // A run that waits for the old file's lock finds, once it has it, that
+      // the name has moved on, and opens the new file (locked now).
+      const int fresh = create_in_place(name, now, opened, retry);
+      close(fd);
+      if (fresh < 0) return -1;
+      fd = fresh;
+    } else if (ftruncate(fd, 0) != 0) {
+      close(fd);
+      return -1;
+    }
   }
   opened_outputs.push_back(opened_output{file_id{opened.st_dev, opened.st_ino}, &name});
   return fd;
@@ -360,6 +425,10 @@ void use_static_console_buffer() {
 void guard_begin_run() {
   fill_standard_descriptors();
   install_interrupt_handlers();
+}
+
+void remove_outputs_from_handler() {
+  for (int i = 0; i < removal_count; ++i) unlink(removal_names[i]);
 }
 
 void process_ends_with_run() { keep_handlers_at_end = true; }

@@ -53,6 +53,10 @@ bool arm_out_of_memory_path();
 // interrupted. Undone by guard_end_run.
 void guard_begin_run();
 
+// Async-signal-safe: removes the output files this run has emptied, for a
+// handler that ends the process (see sources.cpp).
+void remove_outputs_from_handler();
+
 // End of a run, after every file is closed: releases the locks, forgets the
 // output files and restores the signal dispositions found by
 // guard_begin_run (unless the process ends with the run, see below).
@@ -98,10 +102,13 @@ void release_first_source();
 // is the same file as a source, a temporary file, the console or an output
 // opened before (fatal: "CREATE_FAILED: NAME is a source file", "... is a
 // temporary file", "... is the console", "... is also OTHER"), take an
-// exclusive lock on it (waiting for another run that holds it), cut it to
-// nothing and remember it so that a signal removes it. Call in the fixed
-// order of the output table, so that two runs that share outputs cannot
-// each wait for the other. Null when the file cannot be opened.
+// exclusive lock on it (waiting for another run that holds it), empty it
+// (a plain file of this user with one link and nothing but its mode and
+// group to keep is replaced by a new empty file with that mode and group,
+// locked before the old one's lock goes), and remember it so that a signal
+// removes it. Call in the fixed order of the output table, so that two runs
+// that share outputs cannot each wait for the other. Null when the file
+// cannot be opened.
 FILE* create_output(const std::string& name, const char* mode, const char* create_failed);
 
 // Back to the state of a fresh process: no lock held, no output remembered.

@@ -28,73 +28,112 @@ namespace {
 std::vector<const symbol_entry*> sorted;
 size_t sorted_count = 0;
 
-// The first 8 bytes of a name, the first one highest and zeros after a
-// shorter name, so that comparing two prefixes is comparing the names' first
-// bytes; only names with equal prefixes need their whole names compared.
-uint64_t name_prefix(std::string_view name) { return __builtin_bswap64(pack_low_bytes(name.data(), name.size())); }
+// The 8 bytes of `sym`'s name from byte `at` (a multiple of 8) on, the first
+// one highest and zeros after the name's end: comparing the keys of two
+// names at `at` is comparing those bytes of the names, a name that ends
+// first being the lower. The record holds zeros after the name, up to a
+// whole word.
+uint64_t key_at(const symbol_entry& sym, size_t at) {
+  if (at != 0 && at >= sym.name_len) return 0;
+  return __builtin_bswap64(load_u64(symbol_name(sym).data() + at));
+}
 
 struct keyed {
-  uint64_t prefix;
+  uint64_t key;
   const symbol_entry* sym;
 };
 
-// Least significant byte first, a stable counting pass per prefix byte;
-// a byte that every key shares needs no pass. Linear in the names, where a
-// comparison sort would dominate the writing of a large symbol file.
-void sort_by_prefix(std::vector<keyed>& keys) {
-  const size_t n = keys.size();
+// Least significant byte first, a stable counting pass per key byte; a
+// byte that every key shares needs no pass. `spare` has room for as many
+// keys; the sorted keys end in `keys`.
+void radix_sort_keys(keyed* keys, keyed* spare, size_t n) {
   std::array<std::array<uint32_t, 256>, 8> counts{};
-  for (const keyed& k : keys)
-    for (int b = 0; b < 8; ++b) ++counts[b][(k.prefix >> (8 * b)) & 0xFF];
-  std::vector<keyed> moved(n);
+  for (size_t i = 0; i < n; ++i)
+    for (int b = 0; b < 8; ++b) ++counts[b][(keys[i].key >> (8 * b)) & 0xFF];
+  keyed* from = keys;
+  keyed* to = spare;
   for (int b = 0; b < 8; ++b) {
     std::array<uint32_t, 256>& c = counts[b];
     if (std::find(c.begin(), c.end(), static_cast<uint32_t>(n)) != c.end()) continue;
     uint32_t at = 0;
     for (uint32_t& slot_count : c) at += std::exchange(slot_count, at);
-    for (const keyed& k : keys) moved[c[(k.prefix >> (8 * b)) & 0xFF]++] = k;
-    keys.swap(moved);
+    for (size_t i = 0; i < n; ++i) to[c[(from[i].key >> (8 * b)) & 0xFF]++] = from[i];
+    std::swap(from, to);
   }
+  if (from != keys) std::copy(from, from + n, keys);
 }
 
-// Names that share their 8-byte prefix are ordered by their whole names.
-void sort_equal_prefixes(std::vector<keyed>& keys) {
-  for (size_t i = 0; i < keys.size();) {
-    size_t j = i + 1;
-    while (j < keys.size() && keys[j].prefix == keys[i].prefix) ++j;
-    if (j - i > 1)
-      std::sort(keys.begin() + static_cast<std::ptrdiff_t>(i), keys.begin() + static_cast<std::ptrdiff_t>(j),
-                [](const keyed& a, const keyed& b) { return symbol_name(*a.sym) < symbol_name(*b.sym); });
-    i = j;
+// A group this small is sorted by comparing keys: the counts of a radix
+// sort would cost more than the comparisons.
+constexpr size_t RADIX_GROUP = 256;
+// How far ahead of the key being read the name of a later one is fetched.
+constexpr size_t FETCH_AHEAD = 8;
+
+// A group of names whose first `at` bytes are equal, still to be ordered.
+struct name_group {
+  size_t from, to;
+  size_t at;
+};
+
+// Sorts the group by the 8 bytes at its offset, then each run of equal keys
+// by the next 8 bytes, and so on: every byte of a name is read once per
+// group it is in, and no two names are ever compared whole. A run whose keys
+// end in a zero byte has one name (two names with equal keys that both end
+// there would be equal), so only keys that end in a name byte go on.
+void sort_groups(keyed* keys, keyed* spare, std::vector<name_group>& todo) {
+  while (!todo.empty()) {
+    const name_group g = todo.back();
+    todo.pop_back();
+    keyed* const k = keys + g.from;
+    const size_t n = g.to - g.from;
+    if (g.at != 0) {
+      for (size_t i = 0; i < n; ++i) {
+        if (i + FETCH_AHEAD < n) __builtin_prefetch(symbol_name(*k[i + FETCH_AHEAD].sym).data() + g.at);
+        k[i].key = key_at(*k[i].sym, g.at);
+      }
+    }
+    if (n >= RADIX_GROUP)
+      radix_sort_keys(k, spare, n);
+    else
+      std::sort(k, k + n, [](const keyed& a, const keyed& b) { return a.key < b.key; });
+    for (size_t i = 0; i < n;) {
+      size_t j = i + 1;
+      while (j < n && k[j].key == k[i].key) ++j;
+      if (j - i > 1 && (k[i].key & 0xFF) != 0) todo.push_back(name_group{g.from + i, g.from + j, g.at + 8});
+      i = j;
+    }
   }
 }
 
 // Labels defined in name order, as generated tables often are, with no two
-// sharing a prefix: `sorted` is the order of entry, found in one pass that
-// builds no keys. False, with `sorted` unfinished, at the first name whose
-// prefix is not above the one before it.
+// sharing their first 8 bytes: `sorted` is the order of entry, found in one
+// pass that builds no keys. False, with `sorted` unfinished, at the first
+// name whose first 8 bytes are not above the one's before it.
 bool sort_when_entered_in_order() {
   sorted.clear();
   sorted.reserve(symbols.size());
   uint64_t before = 0;
-  for (size_t i = 0; i < symbols.size(); ++i) {
-    const uint64_t prefix = name_prefix(symbol_name(symbols[i]));
-    if (i > 0 && prefix <= before) return false;
-    before = prefix;
-    sorted.push_back(&symbols[i]);
+  for (const symbol_entry* sym = symbols.first(); sym; sym = symbols.after(*sym)) {
+    const uint64_t key = key_at(*sym, 0);
+    if (sym->number > 0 && key <= before) return false;
+    before = key;
+    sorted.push_back(sym);
   }
   return true;
 }
 
+// The keys and the room the radix passes move them into are one buffer,
+// left uninitialised (every key is written before it is read).
 void sort_by_keys() {
-  std::vector<keyed> keys;
-  keys.reserve(symbols.size());
-  for (size_t i = 0; i < symbols.size(); ++i) keys.push_back(keyed{name_prefix(symbol_name(symbols[i])), &symbols[i]});
-  if (!std::is_sorted(keys.begin(), keys.end(), [](const keyed& a, const keyed& b) { return a.prefix < b.prefix; }))
-    sort_by_prefix(keys);
-  sort_equal_prefixes(keys);
+  const size_t n = symbols.size();
+  const std::unique_ptr<keyed[]> buffer = std::make_unique_for_overwrite<keyed[]>(2 * n);
+  keyed* const keys = buffer.get();
+  size_t i = 0;
+  for (const symbol_entry* sym = symbols.first(); sym; sym = symbols.after(*sym)) keys[i++] = keyed{key_at(*sym, 0), sym};
+  std::vector<name_group> todo{name_group{0, n, 0}};
+  sort_groups(keys, keys + n, todo);
   sorted.clear();
-  for (const keyed& k : keys) sorted.push_back(k.sym);
+  for (i = 0; i < n; ++i) sorted.push_back(keys[i].sym);
 }
 
 // ---- The two reports.
@@ -110,11 +149,17 @@ constexpr size_t NAME_COLUMN = 10;   // names are padded to this width in the cr
 std::string out;
 constexpr size_t FLUSH_SIZE = 1 << 16;
 
-// Calls `write(name, entry)` for every symbol in ascending name order. The only place where the reports walk
-// the table: a loop, so a table of any size costs no stack.
+// Calls `write(name, entry)` for every symbol in ascending name order. The
+// only place where the reports walk the table: a loop, so a table of any
+// size costs no stack. Name order is not the order of the records in
+// memory: each record is fetched a few symbols ahead of its turn.
 template <typename F>
 void each_symbol_in_order(F write) {
-  for (const symbol_entry* sym : symbols_by_name()) write(symbol_name(*sym), *sym);
+  const std::vector<const symbol_entry*>& order = symbols_by_name();
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (i + FETCH_AHEAD < order.size()) __builtin_prefetch(order[i + FETCH_AHEAD]);
+    write(symbol_name(*order[i]), *order[i]);
+  }
 }
 
 // "%04X"
@@ -188,13 +233,13 @@ constexpr size_t WORD_SLACK = 8;  // room for a whole 8-byte word past a line
 
 // Writes "%04X %s\n" for `sym` at `p`, which has room for the line and
 // WORD_SLACK more bytes; returns the line's length. A name of at most eight
-// bytes that does not end the names is copied as one 8-byte word (the
-// bytes past it are overwritten by the newline and the next line).
+// bytes is copied as the one 8-byte word its record holds it in (the bytes
+// past it are overwritten by the newline and the next line).
 size_t put_sym_line(char* p, const symbol_entry& sym) {
   const std::string_view name = symbol_name(sym);
   put_hex4(p, sym.value);
   p[4] = ' ';
-  if (name.size() <= WORD_SLACK && sym.name_at + WORD_SLACK <= symbol_names.size())
+  if (name.size() <= WORD_SLACK)
     std::memcpy(p + 5, name.data(), WORD_SLACK);
   else
     std::memcpy(p + 5, name.data(), name.size());
@@ -210,6 +255,14 @@ const std::vector<const symbol_entry*>& symbols_by_name() {
     sorted_count = symbols.size();
   }
   return sorted;
+}
+
+std::vector<const symbol_entry*> symbols_by_name_plain() {
+  std::vector<const symbol_entry*> order;
+  for (const symbol_entry* sym = symbols.first(); sym; sym = symbols.after(*sym)) order.push_back(sym);
+  std::sort(order.begin(), order.end(),
+            [](const symbol_entry* a, const symbol_entry* b) { return symbol_name(*a) < symbol_name(*b); });
+  return order;
 }
 
 void write_sym() {

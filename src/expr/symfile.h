@@ -9,9 +9,14 @@
 namespace talpo {
 
 // Every symbol in ascending byte order of the names (capitals before small
-// letters): sorted at the first call after an insertion, in time linear in
-// the names but for those that share their first 8 bytes.
+// letters, a name before the longer names it begins): sorted at the first
+// call after an insertion, in time linear in the bytes of the names.
 const std::vector<const symbol_entry*>& symbols_by_name();
+
+// The plain twin of symbols_by_name, never used by the assembler: every
+// symbol, sorted by comparing whole names. The agreement tests and the fuzz
+// target require both to give the same order.
+std::vector<const symbol_entry*> symbols_by_name_plain();
 
 // Writes one line per symbol to sym_file, in ascending name order:
 // "%04X %s\n" with the value and the name.

@@ -19,29 +19,63 @@
 namespace talpo {
 
 symbol_store symbols;
-std::string symbol_names;
 std::vector<xref_entry> xref_uses;
 
-void symbol_store::push_back(const symbol_entry& e) {
-  if (size_ == blocks_.size() << BLOCK_BITS) {
-    // Either step may throw; the block is freed and the store unchanged.
-    // Uninitialised: each entry is written whole when added.
-    auto block = std::make_unique_for_overwrite<symbol_entry[]>(BLOCK_MASK + 1);
+namespace {
+
+// A record's words: the entry, then the name and its zero padding.
+constexpr size_t ENTRY_WORDS = sizeof(symbol_entry) / 8;
+size_t name_words(size_t len) { return len == 0 ? 1 : (len + 7) / 8; }
+size_t record_words(size_t len) { return ENTRY_WORDS + name_words(len); }
+
+// The length of a link at the end of a full block: no name is that long.
+// Its number is the index of the next block.
+constexpr uint32_t LINK_LEN = UINT32_MAX;
+
+}  // namespace
+
+symbol_entry* symbol_store::after(const symbol_entry& e) const {
+  uint64_t* next = const_cast<uint64_t*>(reinterpret_cast<const uint64_t*>(&e)) + record_words(e.name_len);
+  if (next == tail_) return nullptr;
+  auto* entry = reinterpret_cast<symbol_entry*>(next);
+  return entry->name_len == LINK_LEN ? reinterpret_cast<symbol_entry*>(blocks_[entry->number].get()) : entry;
+}
+
+uint32_t symbol_store::add(std::string_view name, int32_t def_line, uint16_t value, uint16_t kind) {
+  const size_t words = record_words(name.size());
+  if (!tail_ || tail_ + words > block_end_) {
+    // A new block, uninitialised (each record is written whole), with room
+    // for a link behind its records; a name too long for a block has a
+    // block of its own. Either step may throw; the store is then unchanged.
+    const size_t block_words = std::max(size_t{BLOCK_MASK} + 1, words + ENTRY_WORDS);
+    auto block = std::make_unique_for_overwrite<uint64_t[]>(block_words);
+    uint64_t* const start = block.get();
     blocks_.push_back(std::move(block));
+    if (tail_) new (tail_) symbol_entry{static_cast<uint32_t>(blocks_.size() - 1), 0, 0, 0, LINK_LEN};
+    tail_ = start;
+    block_end_ = start + block_words - ENTRY_WORDS;
   }
-  (*this)[size_] = e;
+  uint64_t* const at = tail_;
+  new (at) symbol_entry{static_cast<uint32_t>(size_), def_line, value, kind, static_cast<uint32_t>(name.size())};
+  at[words - 1] = 0;  // the padding after the name's last byte
+  if (!name.empty()) std::memcpy(at + ENTRY_WORDS, name.data(), name.size());
+  tail_ += words;
   ++size_;
+  const uint64_t* const block = blocks_.back().get();
+  return static_cast<uint32_t>((blocks_.size() - 1) << BLOCK_BITS | static_cast<size_t>(at - block));
 }
 
 void symbol_store::clear() {
   blocks_.clear();
+  tail_ = block_end_ = nullptr;
   size_ = 0;
 }
 
 namespace {
 
 // Open addressing over a power-of-two array, at most half full. A slot holds
-// the name's hash and the symbol's number plus one (0: empty). The names of
+// the name's hash and the reference of the symbol's record plus one (0:
+// empty). The names of
 // a run such as L0120 to L0129 fill neighbouring home slots (see hash_name),
 // so runs collide with runs: after the home slot the probes go a stride of
 // the hash's high bits further each time, out of the run at once, where
@@ -49,7 +83,7 @@ namespace {
 // stay in it.
 struct slot {
   uint32_t hash;
-  uint32_t number_plus_one;
+  uint32_t ref_plus_one;
 };
 std::vector<slot> slots;
 
@@ -141,11 +175,14 @@ bool same_long_bytes(const char* a, const char* b, size_t n) {
 }
 
 // The bytes of `sym`'s name equal `name`, whose head is `head`: for a name
-// of at most 8 bytes, most names, the heads and the lengths decide. Inlined,
-// so that the probe loop that asks stays free of calls.
+// of at most 8 bytes, most names, the lengths and the heads decide (the
+// record's first name word holds zeros after a shorter name). Inlined, so
+// that the probe loop that asks stays free of calls.
 [[gnu::always_inline]] inline bool has_name(const symbol_entry& sym, std::string_view name, uint64_t head) {
-  if (sym.head != head || sym.name_len != name.size()) return false;
-  return name.size() <= 8 || same_long_bytes(symbol_names.data() + sym.name_at, name.data(), name.size());
+  if (sym.name_len != name.size()) return false;
+  const char* const bytes = reinterpret_cast<const char*>(&sym + 1);
+  if (load_u64(bytes) != head) return false;
+  return name.size() <= 8 || same_long_bytes(bytes, name.data(), name.size());
 }
 
 // The two entries found or entered last, the latest first: a label is
@@ -154,7 +191,7 @@ bool same_long_bytes(const char* a, const char* b, size_t n) {
 // hash and no probe. Entries never move nor change their names, so an entry
 // found here is the one the table would give. A free place holds
 // `no_entry`, whose length no name has, so the test needs no null check.
-symbol_entry no_entry{0, 0, UINT32_MAX, 0, 0, 0, 0};
+symbol_entry no_entry{0, 0, 0, 0, UINT32_MAX};
 symbol_entry* recent[2] = {&no_entry, &no_entry};
 
 // The recent entry named `name`, whose head is `head`, or null.
@@ -172,17 +209,15 @@ void note_recent(symbol_entry* sym) {
   recent[0] = sym;
 }
 
-// The number of the entry after the one the last definition found or
-// entered. Pass 2 meets the definitions in the order pass 1 entered their
+// The entry after the one the last definition found (no_entry after one it
+// entered). Pass 2 meets the definitions in the order pass 1 entered their
 // names, so a definition is mostly of this entry, which is then confirmed
 // with no hash and no probe; any other name is looked up as usual.
-size_t next_defined = 0;
+symbol_entry* next_defined = &no_entry;
 
-// The entry numbered next_defined when it is named `name`, or null.
+// next_defined when it is named `name`, or null.
 [[gnu::always_inline]] inline symbol_entry* defined_next(std::string_view name, uint64_t head) {
-  if (next_defined >= symbols.size()) return nullptr;
-  symbol_entry& guess = symbols[next_defined];
-  return has_name(guess, name, head) ? &guess : nullptr;
+  return has_name(*next_defined, name, head) ? next_defined : nullptr;
 }
 
 // The distance between the probes after the home slot: odd, so that they
@@ -197,7 +232,7 @@ size_t probe_stride(uint32_t hash) { return (hash >> 16) | 1; }
   const size_t stride = probe_stride(hash);
   for (size_t i = (hash + stride) & mask;; i = (i + stride) & mask) {
     slot& s = slots[i];
-    if (s.number_plus_one == 0 || (s.hash == hash && has_name(symbols[s.number_plus_one - 1], name, head))) return s;
+    if (s.ref_plus_one == 0 || (s.hash == hash && has_name(symbols.at(s.ref_plus_one - 1), name, head))) return s;
   }
 }
 
@@ -205,7 +240,7 @@ size_t probe_stride(uint32_t hash) { return (hash >> 16) | 1; }
 // empty one where it goes.
 [[gnu::always_inline]] inline slot& slot_of(std::string_view name, uint64_t head, uint32_t hash) {
   slot& s = slots[hash & (slots.size() - 1)];
-  if (s.number_plus_one == 0 || (s.hash == hash && has_name(symbols[s.number_plus_one - 1], name, head))) return s;
+  if (s.ref_plus_one == 0 || (s.hash == hash && has_name(symbols.at(s.ref_plus_one - 1), name, head))) return s;
   return slot_after_first(name, head, hash);
 }
 
@@ -219,33 +254,26 @@ void grow_slots() {
   }
   const size_t mask = slots.size() - 1;
   for (const slot& s : old) {
-    if (s.number_plus_one == 0) continue;
+    if (s.ref_plus_one == 0) continue;
     size_t i = s.hash & mask;
-    for (const size_t stride = probe_stride(s.hash); slots[i].number_plus_one != 0;) i = (i + stride) & mask;
+    for (const size_t stride = probe_stride(s.hash); slots[i].ref_plus_one != 0;) i = (i + stride) & mask;
     slots[i] = s;
   }
 }
 
 // Appends a new entry for `name`, not in the table, whose slot was probed as
-// `*where` (null for an empty table); throws std::bad_alloc when memory runs
-// out, leaving the table as it was.
-void insert(std::string_view name, uint64_t head, uint32_t hash, slot* where, uint16_t value, uint16_t kind) {
+// `*where` (null for an empty table), and returns it; throws std::bad_alloc
+// when memory runs out, leaving the table as it was (its slots perhaps grown).
+symbol_entry& insert(std::string_view name, uint64_t head, uint32_t hash, slot* where, uint16_t value,
+                     uint16_t kind) {
   if ((symbols.size() + 1) * 2 > slots.size()) {
     grow_slots();
     where = &slot_of(name, head, hash);  // the slots have moved
   }
-  const size_t names_before = symbol_names.size();
-  symbol_names.append(name);
-  try {
-    const uint32_t number = static_cast<uint32_t>(symbols.size());
-    symbols.push_back(symbol_entry{head, static_cast<uint32_t>(names_before), static_cast<uint32_t>(name.size()),
-                                   number, line_number, value, kind});
-    *where = slot{hash, number + 1};
-  } catch (const std::bad_alloc&) {
-    symbol_names.resize(names_before);
-    throw;
-  }
+  const uint32_t ref = symbols.add(name, line_number, value, kind);
+  *where = slot{hash, ref + 1};
   groups_valid = false;
+  return symbols.at(ref);
 }
 
 // The entry named `name` (whose hash is `hash`), or null; `where` is set to
@@ -256,7 +284,7 @@ symbol_entry* probe(std::string_view name, uint64_t head, uint32_t hash, slot*& 
     return nullptr;
   }
   where = &slot_of(name, head, hash);
-  return where->number_plus_one ? &symbols[where->number_plus_one - 1] : nullptr;
+  return where->ref_plus_one ? &symbols.at(where->ref_plus_one - 1) : nullptr;
 }
 
 void report_undefined(std::string_view name) {
@@ -296,14 +324,19 @@ void group_uses() {
 }  // namespace
 
 std::string_view symbol_name(const symbol_entry& sym) {
-  return std::string_view(symbol_names.data() + sym.name_at, sym.name_len);
+  return std::string_view(reinterpret_cast<const char*>(&sym + 1), sym.name_len);
 }
 
 symbol_entry* lookup_symbol(std::string_view name) {
   const uint64_t head = head_of(name);
   if (symbol_entry* sym = recent_named(name, head)) return sym;
-  slot* where;
-  symbol_entry* sym = probe(name, head, hash_name(name, head), where);
+  // A forward reference is often to the label that pass 1 entered next: in
+  // pass 2 it is found with no hash and no probe.
+  symbol_entry* sym = defined_next(name, head);
+  if (!sym) {
+    slot* where;
+    sym = probe(name, head, hash_name(name, head), where);
+  }
   if (sym) note_recent(sym);
   return sym;
 }
@@ -344,18 +377,18 @@ int def_symbol(const char* name, uint16_t value, uint16_t kind) {
     if (sym) note_recent(sym);
   }
   if (sym) {
-    next_defined = sym->number + 1;
+    next_defined = symbols.after(*sym);
+    if (!next_defined) next_defined = &no_entry;
     return redefine(name, *sym, value, kind);
   }
   if (pass_number == 2) report_undefined(n);
   try {
-    insert(n, head, hash, where, value, kind);
+    note_recent(&insert(n, head, hash, where, value, kind));
   } catch (const std::bad_alloc&) {
     asm_error("Symbol table full");
     return 0;
   }
-  note_recent(&symbols[symbols.size() - 1]);
-  next_defined = symbols.size();
+  next_defined = &no_entry;
   return 1;
 }
 
@@ -369,12 +402,12 @@ size_t symtab_probe_count() {
   size_t probes = 0;
   if (slots.empty()) return 0;
   const size_t mask = slots.size() - 1;
-  for (size_t number = 0; number < symbols.size(); ++number) {
-    const std::string_view name = symbol_name(symbols[number]);
+  for (const symbol_entry* sym = symbols.first(); sym; sym = symbols.after(*sym)) {
+    const std::string_view name = symbol_name(*sym);
     const uint32_t hash = hash_name(name, head_of(name));
     const size_t stride = probe_stride(hash);
     size_t i = hash & mask;
-    for (++probes; slots[i].number_plus_one != number + 1; ++probes) i = (i + stride) & mask;
+    for (++probes; &symbols.at(slots[i].ref_plus_one - 1) != sym; ++probes) i = (i + stride) & mask;
   }
   return probes;
 }
@@ -382,9 +415,8 @@ size_t symtab_probe_count() {
 void symtab_reset() {
   hash_key = new_hash_key();
   recent[0] = recent[1] = &no_entry;
-  next_defined = 0;
+  next_defined = &no_entry;
   symbols.clear();
-  symbol_names.clear();
   xref_uses.clear();
   slots.clear();
   group_start.clear();

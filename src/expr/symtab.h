@@ -15,17 +15,19 @@ namespace talpo {
 constexpr uint16_t KIND_CONSTANT = 0;  // a label or an "equ" name
 constexpr uint16_t KIND_VARIABLE = 1;  // a "set" name
 
-// No default member values: the store's blocks are allocated without
-// initialising their entries, and each entry is written whole when added.
+// An entry heads a record of the symbol store: the name's name_len bytes
+// follow it, then zero bytes up to the next multiple of 8, at least one
+// (symbol_name reads them). So a look-up finds the entry and the name's
+// first bytes side by side, and names need no store of their own. No
+// default member values: each entry is written whole when added.
 struct symbol_entry {
-  uint64_t head;      // the name's first 8 bytes, the first lowest, zeros after a shorter name
-  uint32_t name_at;   // the name: name_len bytes of symbol_names from here
-  uint32_t name_len;
-  uint32_t number;    // position in `symbols`, the order of entry
+  uint32_t number;    // position in the order of entry
   int32_t def_line;   // the line of the definition that entered the symbol
   uint16_t value;
   uint16_t kind;      // KIND_CONSTANT or KIND_VARIABLE
+  uint32_t name_len;
 };
+static_assert(sizeof(symbol_entry) == 16 && alignof(symbol_entry) <= 8);
 
 // One use of a symbol in pass 2: the symbol's number and the line.
 struct xref_entry {
@@ -33,32 +35,39 @@ struct xref_entry {
   int32_t line;
 };
 
-// Entries in fixed-size blocks that never move, so the pointers that
-// find_symbol returns stay valid while the table grows; indexing is a shift
-// and a mask (the lookups index it on every hit).
+// The records in blocks of 8-byte words that never move, so the pointers
+// that find_symbol returns stay valid while the table grows; a full block
+// ends with a link to the next one. A record is named by a 32-bit
+// reference (its block and its word there), which the hash slots hold.
 class symbol_store {
  public:
-  symbol_entry& operator[](size_t i) { return blocks_[i >> BLOCK_BITS][i & BLOCK_MASK]; }
-  const symbol_entry& operator[](size_t i) const { return blocks_[i >> BLOCK_BITS][i & BLOCK_MASK]; }
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  // Appends `e`; throws std::bad_alloc when memory runs out, leaving the
-  // store as it was.
-  void push_back(const symbol_entry& e);
+  // The record named `ref`.
+  symbol_entry& at(uint32_t ref) const {
+    return *reinterpret_cast<symbol_entry*>(blocks_[ref >> BLOCK_BITS].get() + (ref & BLOCK_MASK));
+  }
+  // The first entry, and the entry entered after `e`; null where there is none.
+  symbol_entry* first() const { return size_ ? reinterpret_cast<symbol_entry*>(blocks_[0].get()) : nullptr; }
+  symbol_entry* after(const symbol_entry& e) const;
+  // Appends an entry for `name` (number, line, value and kind as given) and
+  // returns its reference; throws std::bad_alloc when memory runs out,
+  // leaving the store as it was.
+  uint32_t add(std::string_view name, int32_t def_line, uint16_t value, uint16_t kind);
   // Empties the store and frees its blocks.
   void clear();
 
  private:
-  static constexpr size_t BLOCK_BITS = 10;
-  static constexpr size_t BLOCK_MASK = (size_t{1} << BLOCK_BITS) - 1;
-  std::vector<std::unique_ptr<symbol_entry[]>> blocks_;
+  static constexpr unsigned BLOCK_BITS = 17;  // words of a block: 1 MB
+  static constexpr uint32_t BLOCK_MASK = (uint32_t{1} << BLOCK_BITS) - 1;
+  std::vector<std::unique_ptr<uint64_t[]>> blocks_;
+  uint64_t* tail_ = nullptr;       // where the next record goes, in the last block
+  uint64_t* block_end_ = nullptr;  // the last block's end, less room for a link
   size_t size_ = 0;
 };
 
 // Every symbol in the order of entry.
 extern symbol_store symbols;
-// The bytes of every name, one after the other (no separators).
-extern std::string symbol_names;
 // Pass-2 uses in the order they were met; kept only while crf_file exists,
 // since nothing else reads them.
 extern std::vector<xref_entry> xref_uses;

@@ -86,6 +86,33 @@ const char* split_mnemonic(const char* p) {
   return end;
 }
 
+// The first byte at or after `p` (in line_buffer) that is neither a space
+// nor a tab. Most runs are one blank; lines laid out in columns have runs of
+// many, which are tested sixteen bytes at a time.
+[[gnu::always_inline]] inline const char* skip_blank_run(const char* p) {
+  if (!is_blank(p[0])) return p;
+  if (!is_blank(p[1])) return p + 1;
+  while (p + 16 <= line_end) {
+    const uint32_t others = ~blank_bits(load16(p)) & 0xFFFF;
+    if (others != 0) return p + std::countr_zero(others);
+    p += 16;
+  }
+  return skip_blanks(p);
+}
+
+// skip_blank_run for the blanks at `p` inside the operand, whose bytes are
+// copied to `to` as they are passed (whole blocks, as split_operand stores).
+[[gnu::always_inline]] inline const char* copy_blank_run(const char* p, char* to) {
+  for (; p + 16 <= line_end; p += 16, to += 16) {
+    const bytes16 v = load16(p);
+    store16(to, v);
+    const uint32_t others = ~blank_bits(v) & 0xFFFF;
+    if (others != 0) return p + std::countr_zero(others);
+  }
+  for (; is_blank(*p); ++p) *to++ = *p;
+  return p;
+}
+
 // The operand from `from` (its first byte, not a blank) to its end, copied
 // to operand_field a word at a time; each control byte is tested once for
 // the end. Whole words are stored: operand_field is longer than the rest of
@@ -98,18 +125,30 @@ const char* split_mnemonic(const char* p) {
     std::memcpy(&w, p, 8);
     std::memcpy(to, &w, 8);
     const uint64_t flags = control_bytes(w);
-    if (flags != 0) {
-      const int at = first_flagged(flags);
-      if (operand_ends_at(p + at)) {
-        to[at] = '\0';
-        return;
-      }
-      p += at + 1;  // a blank inside the operand, or another control character
-      to += at + 1;
+    if (flags == 0) {
+      p += 8;
+      to += 8;
       continue;
     }
-    p += 8;
-    to += 8;
+    const int at = first_flagged(flags);
+    if (is_blank(p[at]) && is_blank(p[at + 1])) {
+      // A run of blanks, as before a trailing comment in its column: passed
+      // in one step, since only its last blank can begin a comment.
+      const char* const run_end = copy_blank_run(p + at + 1, to + at + 1);
+      to += run_end - p;
+      p = run_end;
+      if (comment_follows(p - 1)) {
+        to[-1] = '\0';
+        return;
+      }
+      continue;
+    }
+    if (operand_ends_at(p + at)) {
+      to[at] = '\0';
+      return;
+    }
+    p += at + 1;  // a blank inside the operand, or another control character
+    to += at + 1;
   }
   // The last bytes of the buffer, one at a time.
   for (; !operand_ends_at(p); ++p) *to++ = *p;
@@ -161,7 +200,7 @@ bool split_in_window(const char* p) {
   if (line_end >= WINDOW) {
     // The blanks after the mnemonic may run on past the window, where
     // `operand` stops: split_operand must start at the operand's first byte.
-    split_operand(skip_blanks(p + operand));
+    split_operand(skip_blank_run(p + operand));
     return true;
   }
   // A comment can begin only at a blank inside the operand, and before
@@ -247,7 +286,7 @@ uint16_t split_fields(const delivered_line& line) {
     end = scan_word<true>(p, label_field);
     label_field[label_length(p, static_cast<size_t>(end - p))] = '\0';
   }
-  split_operand(skip_blanks(split_mnemonic(skip_blanks(end))));
+  split_operand(skip_blank_run(split_mnemonic(skip_blank_run(end))));
   return 1;
 }
 

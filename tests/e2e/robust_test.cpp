@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <map>
 #include <string>
@@ -144,6 +146,17 @@ std::string read_fifo_output(const fs::path& fifo, running_talpo& run, F&& meanw
   for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
   close(fd);
   return text;
+}
+
+// Checks a run whose hex output was a FIFO, read into `hex_text`: status 0,
+// the hex text and every other output as in `expected`.
+void expect_outputs_with_fifo_hex(const run_result& r, const std::string& hex_text, const fs::path& dir,
+                                  const std::map<std::string, std::string>& expected) {
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(hex_text, expected.at(".hex"));
+  std::map<std::string, std::string> want = expected;
+  want.erase(".hex");  // the FIFO, read by the test
+  EXPECT_EQ(outputs(dir), want);
 }
 
 void wait_for_file(const fs::path& p) {
@@ -297,12 +310,7 @@ TEST(PlantedTempFiles, RewrittenByTheirOwnerDuringTheRunChangeNothing) {
     EXPECT_EQ(pwrite(neighbour_fd, zeros.data(), zeros.size(), 65536), static_cast<ssize_t>(zeros.size()));
   });
   close(neighbour_fd);
-  const run_result r = finish_talpo(run);
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(hex_text, expected.at(".hex"));
-  std::map<std::string, std::string> want = expected;
-  want.erase(".hex");
-  EXPECT_EQ(outputs(dir.path()), want);
+  expect_outputs_with_fifo_hex(finish_talpo(run), hex_text, dir.path(), expected);
 }
 
 // ---- Output files: links are allowed, but not onto a source or a temp file
@@ -399,6 +407,106 @@ TEST(OldOutputs, AreEmptiedWhenOpenedSoARunKilledMeanwhileLeavesThemShort) {
   }
 }
 
+// The status of the file at `p` (a link is followed).
+struct stat followed_status(const fs::path& p) {
+  struct stat st {};
+  EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
+  return st;
+}
+
+// An old output that is a plain file of the run's user, with one link and
+// nothing but its mode to keep, is replaced by a new file (another inode)
+// with that mode, whatever the umask would give a new file; the new file
+// holds what a run in a fresh directory writes.
+TEST(OldOutputs, OfTheRunsUserAreReplacedByNewFilesOfTheSameMode) {
+  const std::vector<std::string> args = {"prog.asm", "-s19", "hex", "bin", "cre"};
+  const auto expected = reference_outputs({{"prog.asm", prog}}, {"-s19", "hex", "bin", "cre"});
+  const std::pair<const char*, mode_t> olds[] = {{".lst", 0666}, {".s19", 0600}, {".hex", 0640},
+                                                 {".bin", 0604}, {".sym", 0660}, {".crf", 0620}};
+  scratch_dir dir;
+  dir.write("prog.asm", prog);
+  std::map<std::string, ino_t> old_inodes;
+  for (const auto& [ext, mode] : olds) {
+    const fs::path p = dir.write(std::string("prog") + ext, old_bytes);
+    ASSERT_EQ(chmod(p.c_str(), mode), 0);
+    old_inodes[ext] = followed_status(p).st_ino;
+  }
+  // A group other than the one a new file gets (root may give any).
+  if (running_as_root()) {
+    ASSERT_EQ(chown((dir.path() / "prog.hex").c_str(), 0, 65534), 0);
+  }
+  const mode_t umask_before = umask(022);  // the run's umask would make 0666 a 0644
+  const run_result r = run_talpo(dir.path(), args);
+  umask(umask_before);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(outputs(dir.path()), expected);
+  for (const auto& [ext, mode] : olds) {
+    SCOPED_TRACE(ext);
+    const struct stat st = followed_status(dir.path() / (std::string("prog") + ext));
+    EXPECT_NE(st.st_ino, old_inodes[ext]);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    EXPECT_EQ(st.st_nlink, 1u);
+    if (running_as_root() && std::string(ext) == ".hex") {
+      EXPECT_EQ(st.st_gid, 65534u);
+    }
+  }
+}
+
+// An old output that a new file would not stand in for is emptied in place,
+// as it always was: another link to it (which then shows the new bytes), a
+// set-id bit, an extended attribute (kept), another user's file in a
+// directory that both may write (kept as theirs). Its inode stays.
+TEST(OldOutputs, ThatANewFileWouldNotStandInForAreEmptiedInPlace) {
+  struct in_place_case {
+    const char* what;
+    std::function<bool(const fs::path&)> prepare;  // false: not possible here
+    bool unprivileged;
+  };
+  const in_place_case cases[] = {
+      {"a second hard link",
+       [](const fs::path& p) {
+         fs::create_hard_link(p, p.parent_path() / "second.sym");
+         return true;
+       },
+       false},
+      {"a set-group-id bit", [](const fs::path& p) { return chmod(p.c_str(), 02640) == 0; }, false},
+      {"an extended attribute",
+       [](const fs::path& p) { return setxattr(p.c_str(), "user.talpo_test", "kept", 4, 0) == 0; }, false},
+      {"another user's file",
+       [](const fs::path& p) {
+         // root's, in the group of the user the run runs as: only its owner keeps it
+         return running_as_root() && can_run_unprivileged() && chown(p.c_str(), 0, 65534) == 0 &&
+                chmod(p.c_str(), 0666) == 0 && chmod(p.parent_path().c_str(), 0777) == 0;
+       },
+       true},
+  };
+  const auto expected = reference_outputs({{"prog.asm", prog}}, {});
+  for (const in_place_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_dir dir;
+    dir.write("prog.asm", prog);
+    const fs::path sym = dir.write("prog.sym", old_bytes);
+    if (!c.prepare(sym)) continue;  // root alone can make another user's file; a file system may lack attributes
+    const struct stat before = followed_status(sym);
+    const run_result r = c.unprivileged ? run_talpo_unprivileged(dir.path(), {"prog.asm"})
+                                        : run_talpo(dir.path(), {"prog.asm"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(dir.read("prog.sym"), expected.at(".sym"));
+    const struct stat after = followed_status(sym);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_nlink, before.st_nlink);
+    if (dir.exists("second.sym")) {
+      EXPECT_EQ(dir.read("second.sym"), expected.at(".sym"));
+    }
+    char value[8] = {};
+    if (std::string(c.what) == "an extended attribute") {
+      EXPECT_EQ(getxattr(sym.c_str(), "user.talpo_test", value, sizeof value), 4);
+      EXPECT_STREQ(value, "kept");
+    }
+  }
+}
+
 // ---- Outputs that collide
 
 // Two outputs that are one file (a hard link, a symbolic link) would each
@@ -466,31 +574,68 @@ TEST(OutputFiles, OneThatIsAlsoTheConsoleIsRefused) {
 // Sources of one base name in one directory, assembled from two working
 // directories, have the same outputs. A neighbour holds a lock on the
 // S-record file meanwhile: both runs wait for it, then take turns, and the
-// outputs are those of one run, whole.
+// outputs are those of one run, whole. With old bytes in the file, the run
+// that has the lock first replaces the file by a new one, and the other,
+// waiting for the old file's lock, goes on to wait for the new file's.
 TEST(OutputLocks, TwoRunsThatShareOutputsTakeTurns) {
   const std::string first = repeat("\tlda $1234\n", 20000);
   const std::string second = repeat("\tnop\n", 30000);
   const auto expected_first = reference_outputs({{"p.asm", first}}, {"-s19"});
   const auto expected_second = reference_outputs({{"p.a65", second}}, {"-s19"});
-  scratch_dir src, dir_a, dir_b;
-  src.write("p.asm", first);
-  src.write("p.a65", second);
-  const fs::path s19 = src.write("p.s19", "");
-  const int neighbour_fd = open(s19.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(neighbour_fd, 0);
-  ASSERT_EQ(flock(neighbour_fd, LOCK_SH), 0);
-  running_talpo a = start_talpo(dir_a.path(), {(src.path() / "p.asm").string(), "-s19"}, timeout(30));
-  running_talpo b = start_talpo(dir_b.path(), {(src.path() / "p.a65").string(), "-s19"}, timeout(30));
+  for (const std::string& old_s19 : {std::string(), old_bytes}) {
+    SCOPED_TRACE(old_s19.empty() ? "an empty file" : "old bytes");
+    scratch_dir src, dir_a, dir_b;
+    src.write("p.asm", first);
+    src.write("p.a65", second);
+    const fs::path s19 = src.write("p.s19", old_s19);
+    const int neighbour_fd = open(s19.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(neighbour_fd, 0);
+    ASSERT_EQ(flock(neighbour_fd, LOCK_SH), 0);
+    running_talpo a = start_talpo(dir_a.path(), {(src.path() / "p.asm").string(), "-s19"}, timeout(30));
+    running_talpo b = start_talpo(dir_b.path(), {(src.path() / "p.a65").string(), "-s19"}, timeout(30));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(still_running(a)) << "A did not wait for the lock on p.s19";
+    EXPECT_TRUE(still_running(b)) << "B did not wait for the lock on p.s19";
+    close(neighbour_fd);
+    const run_result ra = finish_talpo(a);
+    const run_result rb = finish_talpo(b);
+    EXPECT_EQ(ra.status, 0) << ra.out;
+    EXPECT_EQ(rb.status, 0) << rb.out;
+    const auto got = outputs(src.path(), "p");
+    EXPECT_TRUE(got == expected_first || got == expected_second) << "the outputs of the two runs are mixed";
+  }
+}
+
+// A run replaces an old output by a new file, locked before the old one's
+// lock goes, and then waits at its cross-reference file, a FIFO nobody
+// reads yet. Another run, whose S-record file is a link to that output (and
+// which shares no other output with the first), opens it meanwhile: it
+// waits for the new file's lock, and writes the file once the first run
+// has ended.
+TEST(OutputLocks, ARunWaitsForTheNewFileThatReplacedAnOutput) {
+  const std::string second = repeat("\tnop\n", 3000);
+  const auto expected_second = reference_outputs({{"p.a65", second}}, {"-s19"});
+  scratch_dir src, other, dir_a, dir_b;
+  src.write("p.asm", prog);
+  src.write("p.s19", old_bytes);
+  make_fifo(src.path() / "p.crf");
+  other.write("p.a65", second);
+  fs::create_symlink(src.path() / "p.s19", other.path() / "p.s19");
+  running_talpo a = start_talpo(dir_a.path(), {(src.path() / "p.asm").string(), "-s19", "cre"}, timeout(30));
+  for (auto deadline = std::chrono::steady_clock::now() + 10s; src.read("p.s19") == old_bytes;) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the S-record file was never replaced";
+    std::this_thread::sleep_for(1ms);
+  }
+  running_talpo b = start_talpo(dir_b.path(), {(other.path() / "p.a65").string(), "-s19"}, timeout(30));
   std::this_thread::sleep_for(300ms);
-  EXPECT_TRUE(still_running(a)) << "A did not wait for the lock on p.s19";
-  EXPECT_TRUE(still_running(b)) << "B did not wait for the lock on p.s19";
-  close(neighbour_fd);
+  EXPECT_TRUE(still_running(b)) << "B did not wait for the lock on the new p.s19";
+  read_fifo_output(src.path() / "p.crf", a, [] {});
   const run_result ra = finish_talpo(a);
   const run_result rb = finish_talpo(b);
   EXPECT_EQ(ra.status, 0) << ra.out;
   EXPECT_EQ(rb.status, 0) << rb.out;
-  const auto got = outputs(src.path(), "p");
-  EXPECT_TRUE(got == expected_first || got == expected_second) << "the outputs of the two runs are mixed";
+  EXPECT_EQ(src.read("p.s19"), expected_second.at(".s19"));
+  EXPECT_TRUE(fs::is_symlink(other.path() / "p.s19"));
 }
 
 // A run waiting for a lock has shown its banner; after about a second it
@@ -613,12 +758,100 @@ TEST(SourcesReadOnce, SourceRewrittenBetweenThePasses) {
   const std::string hex_text = read_fifo_output(hex, run, [&] {
     write_file(dir.path() / "prog.asm", other_prog);  // in place: the same file, new bytes
   });
+  expect_outputs_with_fifo_hex(finish_talpo(run), hex_text, dir.path(), expected);
+}
+
+// A source large enough to be mapped, not read, under a read lease: the
+// rewrite (in place, emptied first) waits until the run has copied the
+// mapped bytes, and pass 2 assembles those. As the first source (read
+// through its locked descriptor otherwise), as a later one, and as one
+// long enough for the pages pass 1 has left behind to have been given back
+// (the copy reads them from the file again).
+TEST(SourcesReadOnce, MappedSourceRewrittenBetweenThePasses) {
+  const std::string big = repeat("\tlda $1234\n", 3) + prog + repeat("\tsta $0300,x\n", 20000);
+  const std::string huge = prog + repeat("; a line of comment, many of them, to make the source long\n", 60000) + "\tnop\n";
+  ASSERT_GT(big.size(), 200000u);
+  ASSERT_GT(huge.size(), 3000000u);
+  for (const int kind : {0, 1, 2}) {
+    SCOPED_TRACE(kind == 0 ? "the first source" : kind == 1 ? "the second source" : "a long first source");
+    const std::vector<std::pair<std::string, std::string>> sources =
+        kind == 0   ? std::vector<std::pair<std::string, std::string>>{{"prog.asm", big}}
+        : kind == 1 ? std::vector<std::pair<std::string, std::string>>{{"prog.asm", "\tnop\n"}, {"big.asm", big}}
+                    : std::vector<std::pair<std::string, std::string>>{{"prog.asm", huge}};
+    const auto expected = reference_outputs(sources, {"-s19", "hex"});
+    scratch_dir dir;
+    std::vector<std::string> args;
+    for (const auto& [name, content] : sources) {
+      dir.write(name, content);
+      args.push_back(name);
+    }
+    args.insert(args.end(), {"-s19", "hex"});
+    const fs::path rewritten = dir.path() / sources.back().first;
+    make_fifo(dir.path() / "prog.hex");
+    running_talpo run = start_talpo(dir.path(), args, timeout(20));
+    const std::string hex_text = read_fifo_output(dir.path() / "prog.hex", run, [&] {
+      write_file(rewritten, other_prog);  // in place: the same file, emptied, new bytes
+    });
+    expect_outputs_with_fifo_hex(finish_talpo(run), hex_text, dir.path(), expected);
+    EXPECT_EQ(read_file(rewritten), other_prog);
+  }
+}
+
+// True once the process `pid` is stopped (its state in /proc is "T").
+bool is_stopped(pid_t pid) {
+  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  const size_t after_name = stat.rfind(')');
+  return after_name != std::string::npos && stat.compare(after_name, 3, ") T") == 0;
+}
+
+// A run stopped from the terminal (Ctrl-Z) cannot answer a lease break: it
+// copies its mapped source before it stops, so a rewrite meanwhile does not
+// wait (the lease is gone) and pass 2 still assembles the bytes of pass 1.
+TEST(SourcesReadOnce, MappedSourceRewrittenWhileTheRunIsStopped) {
+  const std::string big = prog + repeat("\tsta $0300,x\n", 20000);
+  const auto expected = reference_outputs({{"prog.asm", big}}, {"-s19", "hex"});
+  scratch_dir dir;
+  const fs::path source = dir.write("prog.asm", big);
+  make_fifo(dir.path() / "prog.hex");
+  run_options in_own_group = timeout(20);
+  in_own_group.own_process_group = true;
+  running_talpo run = start_talpo(dir.path(), {"prog.asm", "-s19", "hex"}, in_own_group);
+  std::this_thread::sleep_for(300ms);  // pass 1 is over; the run waits at its hex file
+  ASSERT_TRUE(still_running(run));
+  kill(run.pid, SIGTSTP);
+  for (auto deadline = std::chrono::steady_clock::now() + 10s; !is_stopped(run.pid);) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the run did not stop";
+    std::this_thread::sleep_for(1ms);
+  }
+  // Would fail with EWOULDBLOCK while a lease is held.
+  const int writer = open(source.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
+  EXPECT_GE(writer, 0) << std::strerror(errno);
+  if (writer >= 0) {
+    EXPECT_EQ(write(writer, other_prog.data(), other_prog.size()), static_cast<ssize_t>(other_prog.size()));
+    close(writer);
+  }
+  kill(run.pid, SIGCONT);
+  const std::string hex_text = read_fifo_output(dir.path() / "prog.hex", run, [] {});
   const run_result r = finish_talpo(run);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(hex_text, expected.at(".hex"));
-  std::map<std::string, std::string> want = expected;
-  want.erase(".hex");  // the FIFO, read above
-  EXPECT_EQ(outputs(dir.path()), want);
+  EXPECT_EQ(dir.read("prog.s19"), expected.at(".s19"));
+}
+
+// A large source that another process holds open for writing cannot be
+// leased: it is read, with the same outputs, and the writer is not kept
+// waiting.
+TEST(SourcesReadOnce, LargeSourceOpenForWritingIsRead) {
+  const std::string big = prog + repeat("\tsta $0300,x\n", 20000);
+  const auto expected = reference_outputs({{"prog.asm", big}}, {"-s19"});
+  scratch_dir dir;
+  const fs::path source = dir.write("prog.asm", big);
+  const int writer = open(source.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const run_result r = run_talpo(dir.path(), {"prog.asm", "-s19"});
+  close(writer);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(outputs(dir.path()), expected);
 }
 
 // ---- The process

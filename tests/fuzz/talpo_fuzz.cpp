@@ -8,6 +8,7 @@
 // searches for those too:
 // - the run again with every indexed operand read twice must leave the same
 //   files and console output;
+// - the symbol table the run leaves is put in name order both ways;
 // - every line the line reader delivers, pass 1 and pass 2, is split both
 //   ways (fixed fields of body lines included), its operand classified and
 //   read both ways, each of its words looked up in the macro names both
@@ -123,6 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::set<std::string> keep{"fuzz.asm", "more.asm"};
   const talpo_test::run_outcome fast = talpo_test::run_in_place(args, keep);
   if (fast.status < 0 || fast.status > 255) std::abort();
+  if (const std::string diff = talpo_test::name_order_difference(); !diff.empty())
+    disagreement("the radix sort of the symbol names", diff);
   if (fast.status != 255 && fast.files.count("fuzz.map")) {
     const auto bin = fast.files.find("fuzz.bin");
     check_map(fast.files.at("fuzz.map"), bin == fast.files.end() ? std::string() : bin->second);

@@ -102,6 +102,7 @@ void apply_options(const run_options& opts) {
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
   }
   apply_limits(opts.limits);
+  if (opts.own_process_group && setpgid(0, 0) != 0) _exit(125);
 }
 
 // Forks a child that runs `program` in `cwd` with its output in temporary files.

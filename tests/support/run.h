@@ -51,6 +51,11 @@ struct run_options {
   std::vector<int> ignored_signals;     // SIG_IGN in the child; the others start at SIG_DFL
   int timeout_seconds = 60;             // finish_talpo kills the child after this long
   run_limits limits;                    // as for run_talpo
+  // A process group of its own, whose parent (this process) is outside it:
+  // a stop signal from the terminal (SIGTSTP) then stops the child, where
+  // the kernel drops it for a group with no parent outside (an orphaned
+  // group, as under some test runners).
+  bool own_process_group = false;
 };
 
 // A talpo process started by start_talpo; finish_talpo waits for it.

@@ -17,6 +17,8 @@
 #include "driver/driver.h"
 #include "expr/eval.h"
 #include "expr/fwdref.h"
+#include "expr/symfile.h"
+#include "expr/symtab.h"
 #include "frontend/fields.h"
 #include "frontend/reader.h"
 #include "macro/defn.h"
@@ -66,6 +68,18 @@ std::string split_difference(uint16_t result) {
   if (diff.empty() && mnemonic_key != plain.key)
     diff = "mnemonic key " + std::to_string(mnemonic_key) + ", plain " + std::to_string(plain.key);
   return diff.empty() ? diff : "split of " + in_quotes(line_buffer) + ": " + diff;
+}
+
+std::string name_order_difference() {
+  const std::vector<const symbol_entry*>& fast = symbols_by_name();
+  const std::vector<const symbol_entry*> plain = symbols_by_name_plain();
+  if (fast.size() != plain.size())
+    return "name order of " + std::to_string(fast.size()) + " symbols, plain " + std::to_string(plain.size());
+  for (size_t i = 0; i < fast.size(); ++i)
+    if (fast[i] != plain[i])
+      return "name order at " + std::to_string(i) + ": " + in_quotes(symbol_name(*fast[i])) + ", plain " +
+             in_quotes(symbol_name(*plain[i]));
+  return "";
 }
 
 namespace {

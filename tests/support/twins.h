@@ -37,6 +37,11 @@ std::string operand_difference();
 // each walk, which must lie within the word looked up.
 std::string defn_lookup_difference(const char* p);
 
+// The report order of the symbol table as it stands (symbols_by_name, the
+// radix sort of name bytes) against symbols_by_name_plain (whole names
+// compared): the first place where they differ.
+std::string name_order_difference();
+
 // A line the reader delivered, and what came of reading it.
 struct read_line {
   std::string text;

@@ -4,8 +4,10 @@
 // piece. Both must read the same pieces.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/text.h"
@@ -104,6 +106,69 @@ TEST(Text, LineTextIsCopiedUpToItsNewlineOrItsNul) {
       EXPECT_EQ(std::string(to, n), std::string(n, 'a'));
     }
   }
+}
+
+// What text_passed was told of, for the test below.
+std::vector<std::pair<const char*, const char*>> passed;
+const char* passed_cursor = nullptr;  // the cursor of the reading under way
+void note_passed(const char* from, const char* to) {
+  passed.emplace_back(from, to);
+  EXPECT_LE(to + TEXT_SEARCH_AHEAD, passed_cursor) << "text passed that the cursor is near";
+}
+
+// Texts of two to three search stretches, whose carriage returns and 0x1A
+// lie next to the stretches' ends (where the search of the next begins),
+// far from them, or nowhere, read in pieces of every kind by a tracked
+// cursor and by one that looks at every piece: the same pieces. The text
+// behind the tracked cursor is passed on once, in order, and only far
+// behind it.
+TEST(Text, TextsLongerThanASearchStretchReadAsEveryPieceLookedAt) {
+  uint64_t state = 11;
+  const auto next = [&state] {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  };
+  text_passed = note_passed;
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    std::string text;
+    const size_t length = 2 * TEXT_SEARCH_AHEAD + next() % TEXT_SEARCH_AHEAD;
+    while (text.size() < length) text += std::string(next() % 150, 'a') + "\n";
+    const auto put = [&text](size_t at, char c) {
+      if (at < text.size()) text[at] = c;
+    };
+    for (int k = 0; k < 3; ++k) {
+      const size_t near = TEXT_SEARCH_AHEAD * (1 + next() % 2) + next() % 300 - 150;  // a stretch's end, roughly
+      switch (round % 4) {
+        case 0: put(near, '\r'); break;
+        case 1: put(next() % text.size(), '\r'); break;
+        case 2: put(near + 200 * k, '\r'); break;
+        default: break;
+      }
+    }
+    if (round % 3 == 0) put(2 * TEXT_SEARCH_AHEAD + next() % 400 - 200, 0x1A);
+    const int size = round % 2 ? 129 : 128;
+    passed.clear();
+    text_cursor tracked = text_begin(text);
+    std::vector<std::string> got;
+    std::vector<char> buf(static_cast<size_t>(size));
+    for (passed_cursor = tracked.cur; read_line_piece(tracked, buf.data(), size); passed_cursor = tracked.cur)
+      got.emplace_back(buf.data(), std::strlen(buf.data()));
+    text_cursor plain{text.data(), text.data() + text.size(), false};
+    EXPECT_EQ(got, pieces_of(plain, size));
+    const char* from = text.data();
+    for (const auto& [a, b] : passed) {
+      EXPECT_EQ(a, from);
+      EXPECT_LT(a, b);
+      from = b;
+    }
+    if (round % 3 != 0) {
+      EXPECT_FALSE(passed.empty());  // a text that 0x1A does not end early is read past two stretches
+    }
+  }
+  text_passed = nullptr;
 }
 
 }  // namespace

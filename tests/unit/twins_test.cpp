@@ -22,6 +22,7 @@
 #include "base/text.h"
 #include "cpu6502/operand.h"
 #include "expr/eval.h"
+#include "expr/symfile.h"
 #include "expr/symtab.h"
 #include "frontend/fields.h"
 #include "frontend/reader.h"
@@ -104,7 +105,14 @@ std::string operand_and_comment(generator& g) {
   }
   static const char* const comments[] = {" ; note", "\t;", " ;", "  ; two", " ;x", " ;;x", "\t;\tx", " ;,y",
                                          " ;*", ";x", " ;]", " ;-", " ;+", "\t;x ; y", " ; ;"};
-  if (g.percent(40)) s += g.pick(comments);
+  if (g.percent(40)) {
+    s += g.pick(comments);
+  } else if (g.percent(30)) {
+    // A trailing comment in its column, after a long run of blanks; or a
+    // ";" there that begins none.
+    static const char* const after_run[] = {"; note", ";", ";x", ";;", ";\t", ";,y", "x ; y"};
+    s += blanks(g, 40) + g.pick(after_run);
+  }
   return s;
 }
 
@@ -594,6 +602,61 @@ TEST_F(Twins, NameTrieFindsWhatTheOrderedWalkOfTheDefinitionsFinds) {
       const std::string diff = talpo_test::defn_lookup_difference(word.c_str());
       if (!diff.empty() && shown++ < DIFFERENCES_SHOWN) ADD_FAILURE() << diff;
     }
+  }
+}
+
+}  // namespace
+}  // namespace talpo
+
+namespace talpo {
+namespace {
+
+// ---- The report order of the symbol table
+
+// Names that share prefixes of every length from 0 to 40 bytes with a stem
+// and then differ (or end there, a prefix of the others), with bytes from
+// 0x80 up and control bytes, in groups from one name to thousands (the
+// radix passes begin at 256 names), entered scrambled, in ascending and in
+// descending order: the report order is the order of std::sort by whole
+// names. The table never holds one name twice.
+TEST_F(Twins, NameOrderIsTheOrderOfWholeNamesCompared) {
+  generator g(21);
+  constexpr std::string_view NAME_START = "abcxyzABCXYZ_.";
+  const std::string other_bytes = std::string("abcdefAZ_09$.?:~") + "\x01\x1F\x7F\x80\x81\xC3\xFE\xFF";
+  for (int round = 0; round < 24; ++round) {
+    SCOPED_TRACE(round);
+    symtab_reset();
+    std::string stem(1, g.from(NAME_START));
+    stem += g.text(47, other_bytes);
+    std::set<std::string> names;
+    const size_t per_prefix = round % 3 == 0 ? 600 : g.between(1, 12);
+    for (size_t len = 0; len <= 40; ++len) {
+      const std::string prefix = stem.substr(0, len);
+      if (len > 0) names.insert(prefix);
+      for (size_t i = 0; i < per_prefix; ++i) {
+        std::string name = prefix;
+        name += len == 0 ? g.from(NAME_START) : g.from(other_bytes);
+        name += g.text(g.below(i % 4 == 0 ? 20 : 4), other_bytes);
+        names.insert(name);
+      }
+    }
+    if (round % 3 == 2) {
+      // Many names that differ only in the k bytes after a shared 16: the
+      // radix passes of that group are k, an odd or an even number.
+      const size_t k = g.between(1, 7);
+      const std::string shared = "?" + g.text(15, other_bytes);
+      for (int i = 0; i < 400; ++i) names.insert(shared + g.text(k, other_bytes));
+    }
+    std::vector<std::string> entered(names.begin(), names.end());
+    if (round % 4 == 1) {
+      std::reverse(entered.begin(), entered.end());
+    } else if (round % 4 != 2) {
+      for (size_t i = entered.size(); i > 1; --i) std::swap(entered[i - 1], entered[g.below(i)]);
+    }
+    for (const std::string& name : entered) ASSERT_EQ(def_symbol(name.c_str(), 0, KIND_CONSTANT), 1);
+    const std::string diff = talpo_test::name_order_difference();
+    EXPECT_EQ(diff, "");
+    if (!diff.empty()) break;
   }
 }
 
