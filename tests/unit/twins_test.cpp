@@ -342,25 +342,37 @@ class quiet_console {
   quiet_console& operator=(const quiet_console&) = delete;
 };
 
+// Reads `count` programs that `make` generates through read_checked, the
+// console kept quiet; each reading goes to `take`, and each difference found
+// in it, with its program, is reported once the console is back.
+template <class Make, class Take>
+void read_generated(int count, Make make, Take take) {
+  std::vector<std::string> failures;
+  {
+    const quiet_console quiet;
+    for (int i = 0; i < count && failures.size() < DIFFERENCES_SHOWN; ++i) {
+      const std::string src = make();
+      const talpo_test::reading r = talpo_test::read_checked({src});
+      for (const std::string& diff : r.differences) failures.push_back(diff + "\nin\n" + talpo_test::shown(src));
+      take(r);
+    }
+  }
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+}
+
 // Each generated program is read through the line reader in both passes;
 // every delivered line, whose fields were fixed by its body line's layout or
 // found by a scan, must split as the plain split splits it.
 TEST_F(TwinsInScratch, FixedFieldsOfGeneratedBodyLinesAgreeWithThePlainSplit) {
   generator g(1717);
   size_t fixed = 0, lines = 0, invocations = 0;
-  std::vector<std::string> failures;
-  {
-    const quiet_console quiet;
-    for (int i = 0; i < 400 && failures.size() < DIFFERENCES_SHOWN; ++i) {
-      const std::string src = macro_program(g);
-      const talpo_test::reading r = talpo_test::read_checked({src});
-      for (const std::string& diff : r.differences) failures.push_back(diff + "\nin\n" + talpo_test::shown(src));
-      fixed += r.fixed_lines;
-      lines += r.lines.size();
-      invocations += r.invocations;
-    }
-  }
-  for (const std::string& f : failures) ADD_FAILURE() << f;
+  read_generated(
+      400, [&g] { return macro_program(g); },
+      [&](const talpo_test::reading& r) {
+        fixed += r.fixed_lines;
+        lines += r.lines.size();
+        invocations += r.invocations;
+      });
   EXPECT_GT(invocations, 10000u);
   EXPECT_GT(fixed, lines / 3);
   EXPECT_GT(lines, 100000u);
@@ -426,21 +438,17 @@ std::string macro_search_line(generator& g) {
 TEST_F(TwinsInScratch, MacroSearchNeverLeavesOutALineThatHoldsMacro) {
   generator g(2121);
   size_t lines = 0, macro_lines = 0, left_out = 0;
-  std::vector<std::string> failures;
-  {
-    const quiet_console quiet;
-    for (int i = 0; i < 300 && failures.size() < DIFFERENCES_SHOWN; ++i) {
-      const bool crlf = g.percent(30);
-      std::string src;
-      for (size_t n = g.between(20, 200); n > 0; --n) src += macro_search_line(g) + (crlf ? "\r\n" : "\n");
-      const talpo_test::reading r = talpo_test::read_checked({src});
-      for (const std::string& diff : r.differences) failures.push_back(diff + "\nin\n" + talpo_test::shown(src));
-      lines += r.lines.size();
-      macro_lines += r.macro_lines;
-      left_out += r.macro_scans_left_out;
-    }
-  }
-  for (const std::string& f : failures) ADD_FAILURE() << f;
+  const auto text = [&g] {
+    const bool crlf = g.percent(30);
+    std::string src;
+    for (size_t n = g.between(20, 200); n > 0; --n) src += macro_search_line(g) + (crlf ? "\r\n" : "\n");
+    return src;
+  };
+  read_generated(300, text, [&](const talpo_test::reading& r) {
+    lines += r.lines.size();
+    macro_lines += r.macro_lines;
+    left_out += r.macro_scans_left_out;
+  });
   EXPECT_GT(lines, 20000u);
   EXPECT_GT(macro_lines, lines / 10);
   EXPECT_GT(left_out, lines / 4);
