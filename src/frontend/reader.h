@@ -48,8 +48,8 @@ const delivered_line* getline(char* buf);
 // (case and all, up to its first NUL): the reader hands no other line to
 // the definition store while no definition is open. Asked again, it answers
 // the same; it may say true of a line that holds none (a word that begins
-// in the piece and ends past it, bytes behind a NUL, carriage returns
-// dropped within the piece).
+// in the piece and ends past it, bytes behind a NUL, a piece from which
+// carriage returns or a 0x1A were dropped).
 bool source_piece_may_hold_macro();
 // Its plain twin, which the reader does not call: whether the text of the
 // source line `line` holds "MACRO" as the definition store looks for it, so
