@@ -143,6 +143,19 @@ inline int first_equal(bytes16 v, char c) { return first_set(v == c); }
 // The index of the first byte of `v` equal to `a` or `b`, or 16.
 inline int first_equal_either(bytes16 v, char a, char b) { return first_set((v == a) | (v == b)); }
 
+// The places among the 64 bytes at `p` where `a` stands and `b` stands
+// GAP bytes further on, as bits (bit i for byte i): where a word with those
+// two letters may begin. Reads the 64 + GAP bytes at `p`. The four blocks of
+// sixteen are tested at once first: in most of them no such place lies.
+template <size_t GAP>
+inline uint64_t pair_bits64(const char* p, char a, char b) {
+  const auto pairs = [p, a, b](size_t at) { return (load16(p + at) == a) & (load16(p + at + GAP) == b); };
+  const mask16 m0 = pairs(0), m1 = pairs(16), m2 = pairs(32), m3 = pairs(48);
+  if (bits_of(m0 | m1 | m2 | m3) == 0) return 0;
+  return uint64_t{bits_of(m0)} | uint64_t{bits_of(m1)} << 16 | uint64_t{bits_of(m2)} << 32 |
+         uint64_t{bits_of(m3)} << 48;
+}
+
 // ---- Thirty-two bytes at a time, as bit masks: bit i stands for byte i.
 
 struct bytes32 {

@@ -1,7 +1,9 @@
 #include "frontend/reader.h"
 
+#include <bit>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/chars.h"
 #include "base/diag.h"
 #include "base/lines.h"
@@ -27,25 +29,74 @@ static delivered_line delivered;
 // before the first call of getline, which reads nothing without a source.
 static bool fnfile_pending = true;
 
-// The end of the raw bytes of the source piece read last (they begin at the
-// record's source_piece; dropped carriage returns aside, they are the
-// piece), and where the next "M" of the source text lies (its end if none)
-// at or after a piece asked about. A source line without an "M" cannot
-// begin a definition, so scan_defn is left out for it while none is open;
-// the text is searched once from one "M" to the next.
+// The end of the raw bytes of the source piece read last: they begin at the
+// record's source_piece and, where as many were read as were delivered (no
+// carriage return dropped, no 0x1A), they are the piece's text.
 static const char* piece_to = nullptr;
-static const char* next_m = nullptr;
 
-static const char* find_m(const char* from) {
-  const void* at = from < src_file.end ? std::memchr(from, 'M', static_cast<size_t>(src_file.end - from)) : nullptr;
-  return at ? static_cast<const char*>(at) : src_file.end;
+// A source line cannot begin a definition unless its text holds "MACRO",
+// which the definition store looks for as it is, case and all; while none
+// is open, scan_defn is left out for any other. The text is searched for the
+// next "MACRO" once from one to the next, a stretch of TEXT_SEARCH_AHEAD
+// bytes at a time, so that it reads about as far ahead of the reader as
+// the line pieces' own search: next_macro is where the next one begins at
+// or after a piece asked about, or macro_searched_to if none begins before
+// it. A piece whose raw bytes are not its text is scanned, as is one in
+// which a "MACRO" begins (if it runs on into the next piece, neither
+// delivered line holds it, and the store finds none).
+constexpr char MACRO_WORD[] = "MACRO";
+constexpr size_t MACRO_LENGTH = sizeof MACRO_WORD - 1;
+static const char* next_macro = nullptr;
+static const char* macro_searched_to = nullptr;
+
+// The first "MACRO" that begins in [from, to), or one a little past `to`,
+// else `to`: 64 places at a time are tested for the word's "M" and "O"
+// (real code has an "M" on nearly every line, seldom with an "O" four
+// bytes on).
+static const char* find_macro(const char* from, const char* to) {
+  constexpr size_t GAP = MACRO_LENGTH - 1;
+  const char* const end = src_file.end;
+  const char* p = from;
+  for (; p < to && static_cast<size_t>(end - p) >= 64 + GAP; p += 64)
+    for (uint64_t bits = pair_bits64<GAP>(p, 'M', 'O'); bits != 0; bits &= bits - 1) {
+      const char* const at = p + std::countr_zero(bits);
+      if (std::memcmp(at, MACRO_WORD, MACRO_LENGTH) == 0) return at;
+    }
+  for (; p < to && static_cast<size_t>(end - p) >= MACRO_LENGTH; ++p)
+    if (std::memcmp(p, MACRO_WORD, MACRO_LENGTH) == 0) return p;
+  return to;
 }
 
-// True if the source piece read last holds an "M".
-static bool source_piece_has_m() {
+// Searches the stretch from `from` on for the next "MACRO".
+static void search_macro_from(const char* from) {
+  const size_t left = static_cast<size_t>(src_file.end - from);
+  macro_searched_to = from + (left < TEXT_SEARCH_AHEAD ? left : TEXT_SEARCH_AHEAD);
+  next_macro = find_macro(from, macro_searched_to);
+}
+
+// True if the raw bytes of the source piece read last are its text but for
+// carriage returns that can join no letters: none dropped, or one just
+// before the newline that ends the piece (a CRLF line).
+static bool raw_piece_shows_text() {
+  const size_t raw = static_cast<size_t>(piece_to - delivered.source_piece);
+  if (raw == delivered.length) return true;
+  return raw == delivered.length + 1 && raw >= 2 && piece_to[-1] == '\n' && piece_to[-2] == '\r';
+}
+
+bool source_piece_may_hold_macro() {
+  // Dropped bytes elsewhere may join "MA\rCRO": such a piece is scanned.
+  // Most pieces lie before the next "MACRO" already found.
+  if (next_macro >= piece_to) [[likely]]
+    return !raw_piece_shows_text();
+  if (!raw_piece_shows_text()) return true;
   const char* const piece_from = delivered.source_piece;
-  if (next_m < piece_from) next_m = find_m(piece_from);
-  return next_m < piece_to;
+  if (next_macro < piece_from) search_macro_from(piece_from);
+  while (next_macro == macro_searched_to && macro_searched_to < piece_to) search_macro_from(macro_searched_to);
+  return next_macro < piece_to;
+}
+
+bool source_piece_may_hold_macro_plain(const delivered_line& line) {
+  return std::strstr(line.text, MACRO_WORD) != nullptr;
 }
 
 // A source is set at the start of each pass, and the pass does not change
@@ -57,7 +108,7 @@ void reader_set_source(std::string_view bytes) {
   }
   firstpass = pass_number == 1 ? 1 : 0;
   src_file = text_begin(bytes);
-  next_m = find_m(src_file.cur);
+  next_macro = macro_searched_to = src_file.cur;
   lines_set_text(static_cast<uint32_t>(file_index), bytes);
   delivered.source_file = static_cast<uint32_t>(file_index);
   delivered.source_text = delivered.source_piece = src_file.cur;
@@ -211,7 +262,7 @@ const delivered_line* getline(char* buf) {
     case fetched::nothing:
       return nullptr;
     case fetched::source_line:
-      pass_macro_processor(line, source_piece_has_m);
+      pass_macro_processor(line, source_piece_may_hold_macro);
       break;
     case fetched::body_line:
       take_body_line(buf, line);
@@ -226,7 +277,7 @@ void report_line_errors(const delivered_line& line) {
 
 void reader_reset() {
   src_file = text_cursor{};
-  piece_to = next_m = nullptr;
+  piece_to = next_macro = macro_searched_to = nullptr;
   fnline[0] = '\0';
   delivered = delivered_line{};
   fnfile_pending = true;

@@ -44,6 +44,18 @@ void reader_set_source(std::string_view bytes);
 // after which every running body is given up).
 const delivered_line* getline(char* buf);
 
+// False only if the source line getline delivered last holds no "MACRO"
+// (case and all, up to its first NUL): the reader hands no other line to
+// the definition store while no definition is open. Asked again, it answers
+// the same; it may say true of a line that holds none (a word that begins
+// in the piece and ends past it, bytes behind a NUL, a piece from which
+// carriage returns or a 0x1A were dropped).
+bool source_piece_may_hold_macro();
+// Its plain twin, which the reader does not call: whether the text of the
+// source line `line` holds "MACRO" as the definition store looks for it, so
+// that handing the store only such lines is the same as handing it all.
+bool source_piece_may_hold_macro_plain(const delivered_line& line);
+
 // Reports the errors found while `line` was read (an expansion cut to fit
 // the statement buffer, a definition inside an expansion) through
 // asm_error, in the order found: the driver calls it once `line` is the

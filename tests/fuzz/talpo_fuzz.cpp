@@ -13,7 +13,8 @@
 //   ways (fixed fields of body lines included), its operand classified and
 //   read both ways, each of its words looked up in the macro names both
 //   ways, and the lines of where it and its invocations were written counted
-//   both ways;
+//   both ways; a source line whose text holds "MACRO" must be one that the
+//   reader's search for the word lets through to the definition store;
 // - read again with every body line expanded the general way, the reader
 //   must deliver the same lines, with the same messages and definitions.
 //

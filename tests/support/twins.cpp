@@ -224,6 +224,12 @@ std::string origin_difference(const delivered_line& line) {
   return "";
 }
 
+std::string macro_search_difference(const delivered_line& line) {
+  if (line.expanded_from || source_piece_may_hold_macro() || !source_piece_may_hold_macro_plain(line)) return "";
+  return "the source line " + in_quotes(std::string_view(line.text, line.length)) +
+         " holds \"MACRO\", but source_piece_may_hold_macro says it cannot";
+}
+
 namespace {
 
 constexpr size_t DIFFERENCES_KEPT = 20;
@@ -234,6 +240,11 @@ void note(reading& r, const std::string& diff) {
 
 // The checks of one delivered line.
 void check_line(reading& r, const delivered_line& line) {
+  if (!line.expanded_from) {
+    r.macro_lines += source_piece_may_hold_macro_plain(line);
+    r.macro_scans_left_out += !source_piece_may_hold_macro();
+  }
+  note(r, macro_search_difference(line));
   const uint16_t result = split_fields(line);
   if (line.fields && result) ++r.fixed_lines;
   note(r, split_difference(result));

@@ -60,20 +60,29 @@ std::string places_of(const talpo::delivered_line& line);
 // at its origin, carriage returns dropped.
 std::string origin_difference(const talpo::delivered_line& line);
 
+// For a line read from a source file: source_piece_may_hold_macro, which
+// lets the reader leave the definition store out, against its plain twin,
+// whether the line's text holds "MACRO". The fast test may say true where
+// the twin says false, never false where it says true.
+std::string macro_search_difference(const talpo::delivered_line& line);
+
 // What read_checked gave.
 struct reading {
   std::vector<read_line> lines;          // every line delivered, pass 1 then pass 2
   std::vector<std::string> differences;  // the first few differences of the checks
   size_t fixed_lines = 0;                // statements whose fields came from their body line's layout
   size_t invocations = 0;                // lines that found a definition for their "!" word
+  size_t macro_lines = 0;                // source lines whose text holds "MACRO"
+  size_t macro_scans_left_out = 0;       // source lines of which source_piece_may_hold_macro said false
 };
 
 // Reads the programs of `sources` (the text of each source file) through
 // getline in pass 1 and then in pass 2, as the driver does (the reader's
 // errors reported, each line split) but without assembling a statement, in the working directory (which receives the two
 // temporary files), every module reset first. Every delivered line is split
-// and checked with split_difference, operand_difference (in pass 1),
-// origin_difference and defn_lookup_difference at each of its words. A
+// and checked with macro_search_difference, split_difference,
+// operand_difference (in pass 1), origin_difference and
+// defn_lookup_difference at each of its words. A
 // fatal stop ends the reading.
 reading read_checked(const std::vector<std::string>& sources);
 

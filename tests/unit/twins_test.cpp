@@ -342,25 +342,37 @@ class quiet_console {
   quiet_console& operator=(const quiet_console&) = delete;
 };
 
+// Reads `count` programs that `make` generates through read_checked, the
+// console kept quiet; each reading goes to `take`, and each difference found
+// in it, with its program, is reported once the console is back.
+template <class Make, class Take>
+void read_generated(int count, Make make, Take take) {
+  std::vector<std::string> failures;
+  {
+    const quiet_console quiet;
+    for (int i = 0; i < count && failures.size() < DIFFERENCES_SHOWN; ++i) {
+      const std::string src = make();
+      const talpo_test::reading r = talpo_test::read_checked({src});
+      for (const std::string& diff : r.differences) failures.push_back(diff + "\nin\n" + talpo_test::shown(src));
+      take(r);
+    }
+  }
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+}
+
 // Each generated program is read through the line reader in both passes;
 // every delivered line, whose fields were fixed by its body line's layout or
 // found by a scan, must split as the plain split splits it.
 TEST_F(TwinsInScratch, FixedFieldsOfGeneratedBodyLinesAgreeWithThePlainSplit) {
   generator g(1717);
   size_t fixed = 0, lines = 0, invocations = 0;
-  std::vector<std::string> failures;
-  {
-    const quiet_console quiet;
-    for (int i = 0; i < 400 && failures.size() < DIFFERENCES_SHOWN; ++i) {
-      const std::string src = macro_program(g);
-      const talpo_test::reading r = talpo_test::read_checked({src});
-      for (const std::string& diff : r.differences) failures.push_back(diff + "\nin\n" + talpo_test::shown(src));
-      fixed += r.fixed_lines;
-      lines += r.lines.size();
-      invocations += r.invocations;
-    }
-  }
-  for (const std::string& f : failures) ADD_FAILURE() << f;
+  read_generated(
+      400, [&g] { return macro_program(g); },
+      [&](const talpo_test::reading& r) {
+        fixed += r.fixed_lines;
+        lines += r.lines.size();
+        invocations += r.invocations;
+      });
   EXPECT_GT(invocations, 10000u);
   EXPECT_GT(fixed, lines / 3);
   EXPECT_GT(lines, 100000u);
@@ -385,6 +397,87 @@ TEST_F(TwinsInScratch, ShortLinesExpandAsTheGeneralWayExpandsThem) {
     }
   }
   for (const std::string& f : failures) ADD_FAILURE() << f;
+}
+
+// ---- The search for "MACRO" in the source text
+
+// The bytes that make or break a "MACRO" in the delivered lines: whole,
+// cut short, in other cases, joined or split by dropped carriage returns,
+// behind a NUL, cut by a 0x1A, and the names and mnemonics of real code
+// whose "M" begins no "MACRO".
+constexpr std::string_view MACRO_BITS[] = {
+    "MACRO", "MACR", "ACRO", "RO", "MA\rCRO", "M\r\nACRO", "MAC\r\rRO", "\rMACRO\r", "MACRO\r\r", "macro",
+    "Macro", "MACRO.X", "M", "MON_INIT", "CMP", "\r", "\r\n", " ", "\t", "lda #1", std::string_view("x\0MACRO", 7),
+    "\xFF", "MAC\x1ARO"};
+
+// A line of MACRO_BITS, most behind a label (a line that opens a
+// definition begins with a letter), some closing a definition, some longer
+// than a piece with a "MACRO" near the end of the first one.
+std::string macro_search_line(generator& g) {
+  std::string line;
+  if (g.percent(20)) return g.percent(50) ? "\tENDM" : "ENDM";
+  if (g.percent(60)) line = g.text(g.between(1, 6), "ABMZabmz");
+  if (g.percent(15)) {
+    line += g.text(g.between(115, 130) - std::min<size_t>(line.size(), 115), "ab ;");
+    line += g.percent(80) ? "MACRO" : g.pick(MACRO_BITS);
+  }
+  const size_t bits = g.below(6);
+  for (size_t i = 0; i < bits; ++i) {
+    const std::string_view bit = g.pick(MACRO_BITS);
+    // 0x1A ends the text for good: rarely, so that most lines are read.
+    if (bit.find('\x1A') != std::string_view::npos && !g.percent(5)) continue;
+    line += bit;
+    if (g.percent(50)) line += ' ';
+  }
+  return line;
+}
+
+// Many texts of such lines, some with CRLF line ends, read in both passes:
+// the reader's search may leave a line out of the definition store only if
+// its text holds no "MACRO" (macro_search_difference, in read_checked).
+TEST_F(TwinsInScratch, MacroSearchNeverLeavesOutALineThatHoldsMacro) {
+  generator g(2121);
+  size_t lines = 0, macro_lines = 0, left_out = 0;
+  const auto text = [&g] {
+    const bool crlf = g.percent(30);
+    std::string src;
+    for (size_t n = g.between(20, 200); n > 0; --n) src += macro_search_line(g) + (crlf ? "\r\n" : "\n");
+    return src;
+  };
+  read_generated(300, text, [&](const talpo_test::reading& r) {
+    lines += r.lines.size();
+    macro_lines += r.macro_lines;
+    left_out += r.macro_scans_left_out;
+  });
+  EXPECT_GT(lines, 20000u);
+  EXPECT_GT(macro_lines, lines / 10);
+  EXPECT_GT(left_out, lines / 4);
+}
+
+// The text is searched a stretch of TEXT_SEARCH_AHEAD bytes at a time from
+// its start: a "MACRO" that begins in the first stretch and ends past it,
+// or begins right at its end, is found all the same. The texts are read
+// once, straight through the reader (each is a megabyte of comments).
+TEST_F(TwinsInScratch, MacroSearchFindsTheWordAcrossTheEndOfAStretch) {
+  const std::string filler = ";" + std::string(120, 'x') + "\n";
+  for (size_t before = TEXT_SEARCH_AHEAD - 6; before <= TEXT_SEARCH_AHEAD + 1; ++before) {
+    std::string src;
+    while (src.size() + filler.size() + 10 < before) src += filler;
+    src += std::string(before - src.size() - 2, 'y') + "\nWMACRO\n\tENDM\n";
+    ASSERT_EQ(src.find("MACRO"), before) << "the text is laid out wrongly";
+    reset_all_modules();
+    pass_number = file_index = 1;
+    reader_set_source(src);
+    size_t macro_lines = 0;
+    while (const delivered_line* got = getline(line_buffer)) {
+      if (const std::string diff = talpo_test::macro_search_difference(*got); !diff.empty())
+        ADD_FAILURE() << "\"MACRO\" at " << before << ": " << diff;
+      macro_lines += source_piece_may_hold_macro_plain(*got);
+    }
+    close_fnfile();
+    EXPECT_EQ(macro_lines, 1u) << "\"MACRO\" at " << before;
+    EXPECT_EQ(ndefn, 1) << "\"MACRO\" at " << before;
+  }
 }
 
 // ---- Line counts
