@@ -1323,6 +1323,7 @@ struct documented_outcome {
 };
 const documented_outcome regression_outcomes[] = {
     {"recursive_quoted_argument", 255, "function nesting too deep"},
+    {"nested_expansions_many_lines", 255, "function nesting too deep"},
 };
 
 // Every input the fuzzer has found (tests/fuzz/regressions/) and every corpus

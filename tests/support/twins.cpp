@@ -190,30 +190,39 @@ std::string defn_lookup_difference(const char* p) {
 
 namespace {
 
-std::string place_text(source_position at) {
-  return std::to_string(at.file) + ":" + std::to_string(line_of(at));
+// The line of `at` by line_of, asked once a reading for each step from the
+// offset asked before: when first met it is checked against line_of_plain,
+// and a difference goes to `diff`.
+uint32_t known_line(source_position at, known_lines& known, std::string* diff, const char* what) {
+  uint32_t& before = known.last_asked[at.file];
+  const auto [met, is_new] = known.lines.try_emplace({at.file, at.offset, before}, 0);
+  before = at.offset;
+  if (!is_new) return met->second;
+  const uint32_t fast = line_of(at), plain = line_of_plain(at);
+  if (fast != plain && diff)
+    *diff = std::string("line_of ") + what + " at offset " + std::to_string(at.offset) + " of file " +
+            std::to_string(at.file) + ": " + std::to_string(fast) + ", the plain count " + std::to_string(plain);
+  return met->second = fast;
 }
 
-// line_of against line_of_plain at `at`.
-std::string line_count_difference(source_position at, const char* what) {
-  const uint32_t fast = line_of(at), plain = line_of_plain(at);
-  if (fast == plain) return "";
-  return std::string("line_of ") + what + " at offset " + std::to_string(at.offset) + " of file " +
-         std::to_string(at.file) + ": " + std::to_string(fast) + ", the plain count " + std::to_string(plain);
+std::string place_text(source_position at, known_lines& known) {
+  return std::to_string(at.file) + ":" + std::to_string(known_line(at, known, nullptr, ""));
 }
 
 }  // namespace
 
-std::string places_of(const delivered_line& line) {
-  std::string places = place_text(line.origin());
-  for (const expansion_site* s = line.expanded_from; s; s = s->outer) places += " < " + place_text(s->invoked_at());
+std::string places_of(const delivered_line& line, known_lines& known) {
+  std::string places = place_text(line.origin(), known);
+  for (const expansion_site* s = line.expanded_from; s; s = s->outer)
+    places += " < " + place_text(s->invoked_at(), known);
   return places;
 }
 
-std::string origin_difference(const delivered_line& line) {
-  std::string diff = line_count_difference(line.origin(), "of a line");
+std::string origin_difference(const delivered_line& line, known_lines& known) {
+  std::string diff;
+  known_line(line.origin(), known, &diff, "of a line");
   for (const expansion_site* s = line.expanded_from; diff.empty() && s; s = s->outer)
-    diff = line_count_difference(s->invoked_at(), "of an invocation");
+    known_line(s->invoked_at(), known, &diff, "of an invocation");
   if (!diff.empty() || line.expanded_from) return diff;
   const char* raw = line.source_piece;
   for (uint32_t i = 0; i < line.length; ++i, ++raw) {
@@ -248,7 +257,7 @@ void check_line(reading& r, const delivered_line& line) {
   const uint16_t result = split_fields(line);
   if (line.fields && result) ++r.fixed_lines;
   note(r, split_difference(result));
-  note(r, origin_difference(line));
+  note(r, origin_difference(line, r.places_met));
   if (result && pass_number == 1) note(r, operand_difference());
   for (const char* p = line_buffer; *p; ++p) {
     if (is_blank(*p) || (p > line_buffer && !is_blank(p[-1]))) continue;
@@ -269,7 +278,7 @@ void read_pass(const std::vector<std::string>& sources, reading& r) {
       check_line(r, *got);
       line.errors = error_count;
       line.defining = defining != 0;
-      line.places = places_of(*got);
+      line.places = places_of(*got, r.places_met);
       r.lines.push_back(std::move(line));
     }
   }

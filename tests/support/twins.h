@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/line.h"
@@ -51,14 +53,35 @@ struct read_line {
   bool operator==(const read_line&) const = default;
 };
 
-// Where `line` was written and where each of its invocations' "!" lines
-// was, innermost first, as "FILE:LINE < FILE:LINE ...", by line_of.
-std::string places_of(const talpo::delivered_line& line);
+// The line numbers line_of gave in one reading, by file, offset and the
+// offset asked before it in that file (line_of counts on from there, or
+// from a checkpoint behind it), each checked against the plain count when
+// first met: the lines that many expansions repeat come back to places
+// already met in steps already taken, so the checks of a reading stay
+// linear in the lines read while every new step is checked.
+struct known_lines {
+  struct step {
+    uint32_t file, offset, before;
+    bool operator==(const step&) const = default;
+  };
+  struct step_hash {
+    size_t operator()(const step& s) const {
+      return std::hash<uint64_t>{}((uint64_t{s.file} << 32 | s.offset) * 0x9E3779B97F4A7C15ull ^ s.before);
+    }
+  };
+  std::unordered_map<step, uint32_t, step_hash> lines;
+  std::unordered_map<uint32_t, uint32_t> last_asked;  // by file
+};
 
-// line_of against its plain twin line_of_plain at every place of `line`;
-// and for a line read from a source file, its text against the source text
-// at its origin, carriage returns dropped.
-std::string origin_difference(const talpo::delivered_line& line);
+// Where `line` was written and where each of its invocations' "!" lines
+// was, innermost first, as "FILE:LINE < FILE:LINE ...", by line_of (once
+// a place, with `known`).
+std::string places_of(const talpo::delivered_line& line, known_lines& known);
+
+// line_of against its plain twin line_of_plain at every place of `line`
+// not met before; and for a line read from a source file, its text against
+// the source text at its origin, carriage returns dropped.
+std::string origin_difference(const talpo::delivered_line& line, known_lines& known);
 
 // For a line read from a source file: source_piece_may_hold_macro, which
 // lets the reader leave the definition store out, against its plain twin,
@@ -74,6 +97,7 @@ struct reading {
   size_t invocations = 0;                // lines that found a definition for their "!" word
   size_t macro_lines = 0;                // source lines whose text holds "MACRO"
   size_t macro_scans_left_out = 0;       // source lines of which source_piece_may_hold_macro said false
+  known_lines places_met;                // for origin_difference and places_of
 };
 
 // Reads the programs of `sources` (the text of each source file) through
