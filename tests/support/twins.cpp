@@ -190,19 +190,23 @@ std::string defn_lookup_difference(const char* p) {
 
 namespace {
 
-// The line of `at` by line_of, asked once a reading for each step from the
-// offset asked before: when first met it is checked against line_of_plain,
-// and a difference goes to `diff`.
+// The line of `at`: by line_of, checked against line_of_plain (a
+// difference goes to `diff`), for a step not taken before while steps are
+// left; else the plain count.
 uint32_t known_line(source_position at, known_lines& known, std::string* diff, const char* what) {
+  const auto [counted, not_counted] = known.plain.try_emplace(uint64_t{at.file} << 32 | at.offset, 0);
+  if (not_counted) counted->second = line_of_plain(at);
+  const uint32_t plain = counted->second;
   uint32_t& before = known.last_asked[at.file];
-  const auto [met, is_new] = known.lines.try_emplace({at.file, at.offset, before}, 0);
+  const known_lines::step step{at.file, at.offset, before};
   before = at.offset;
-  if (!is_new) return met->second;
-  const uint32_t fast = line_of(at), plain = line_of_plain(at);
+  if (known.steps_left == 0 || !known.steps.insert(step).second) return plain;
+  --known.steps_left;
+  const uint32_t fast = line_of(at);
   if (fast != plain && diff)
     *diff = std::string("line_of ") + what + " at offset " + std::to_string(at.offset) + " of file " +
             std::to_string(at.file) + ": " + std::to_string(fast) + ", the plain count " + std::to_string(plain);
-  return met->second = fast;
+  return fast;
 }
 
 std::string place_text(source_position at, known_lines& known) {

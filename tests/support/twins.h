@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/line.h"
@@ -53,12 +54,13 @@ struct read_line {
   bool operator==(const read_line&) const = default;
 };
 
-// The line numbers line_of gave in one reading, by file, offset and the
-// offset asked before it in that file (line_of counts on from there, or
-// from a checkpoint behind it), each checked against the plain count when
-// first met: the lines that many expansions repeat come back to places
-// already met in steps already taken, so the checks of a reading stay
-// linear in the lines read while every new step is checked.
+// The line numbers of one reading's places. line_of is asked once for each
+// step from the offset asked before in the same file (it counts on from
+// there, or from a checkpoint behind it) and checked against the plain
+// count, which is made once a place; lines that many expansions repeat come
+// back in steps already taken. After `steps_left` steps the plain counts
+// alone answer, so that the checks of a reading stay within a few times
+// the cost of reading it.
 struct known_lines {
   struct step {
     uint32_t file, offset, before;
@@ -69,13 +71,15 @@ struct known_lines {
       return std::hash<uint64_t>{}((uint64_t{s.file} << 32 | s.offset) * 0x9E3779B97F4A7C15ull ^ s.before);
     }
   };
-  std::unordered_map<step, uint32_t, step_hash> lines;
+  std::unordered_set<step, step_hash> steps;         // the steps taken
   std::unordered_map<uint32_t, uint32_t> last_asked;  // by file
+  std::unordered_map<uint64_t, uint32_t> plain;       // line_of_plain, by file (high half) and offset
+  size_t steps_left = 4096;
 };
 
 // Where `line` was written and where each of its invocations' "!" lines
-// was, innermost first, as "FILE:LINE < FILE:LINE ...", by line_of (once
-// a place, with `known`).
+// was, innermost first, as "FILE:LINE < FILE:LINE ...", by line_of or the
+// plain count (see known_lines).
 std::string places_of(const talpo::delivered_line& line, known_lines& known);
 
 // line_of against its plain twin line_of_plain at every place of `line`
