@@ -247,6 +247,12 @@ namespace {
 
 constexpr size_t DIFFERENCES_KEPT = 20;
 
+// The lines of a reading whose places are checked and kept: a few macros
+// nested to the limit deliver hundreds of thousands of lines, each placed
+// at every level of its expansion, which would make one reading cost
+// seconds in the fuzz target.
+constexpr size_t LINES_PLACED = 5000;
+
 void note(reading& r, const std::string& diff) {
   if (!diff.empty() && r.differences.size() < DIFFERENCES_KEPT) r.differences.push_back(diff);
 }
@@ -261,7 +267,7 @@ void check_line(reading& r, const delivered_line& line) {
   const uint16_t result = split_fields(line);
   if (line.fields && result) ++r.fixed_lines;
   note(r, split_difference(result));
-  note(r, origin_difference(line, r.places_met));
+  if (r.lines.size() < LINES_PLACED) note(r, origin_difference(line, r.places_met));
   if (result && pass_number == 1) note(r, operand_difference());
   for (const char* p = line_buffer; *p; ++p) {
     if (is_blank(*p) || (p > line_buffer && !is_blank(p[-1]))) continue;
@@ -282,7 +288,7 @@ void read_pass(const std::vector<std::string>& sources, reading& r) {
       check_line(r, *got);
       line.errors = error_count;
       line.defining = defining != 0;
-      line.places = places_of(*got, r.places_met);
+      if (r.lines.size() < LINES_PLACED) line.places = places_of(*got, r.places_met);
       r.lines.push_back(std::move(line));
     }
   }
