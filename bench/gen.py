@@ -1,19 +1,19 @@
 #!/usr/bin/env python3
 """Benchmark workloads for talpo and two peer assemblers (64tass, dasm).
 
-Usage: bench/gen.py [--seed N] [--shape NAME] WORKLOAD LINES OUTDIR
+Usage: bench/gen.py [--start N] [--shape NAME] WORKLOAD LINES OUTDIR
   WORKLOAD  mixed | asc | rand | macros | real
   LINES     number of source lines to reach (talpo's file; the peers' files
             hold the same statements)
-  --seed N  another start value of the pseudo-random numbers
+  --start N another start value of the pseudo-random numbers
   --shape   default | alt: alt varies the layout of every workload (other
             block contents, name widths, columns and comment density)
-Writes OUTDIR/WORKLOAD_LINES.{asm,64tass,dasm}; with --seed or --shape the
-base name ends in _sSEED and _SHAPE. Every run with the same arguments
+Writes OUTDIR/WORKLOAD_LINES.{asm,64tass,dasm}; with --start or --shape the
+base name ends in _sSTART and _SHAPE. Every run with the same arguments
 writes the same bytes: the pseudo-random numbers come from a fixed linear
 congruential generator with a constant start value. The benchmark (run.sh)
-times the default seed and shape; the build's profile (profile.sh) is
-recorded on other seeds, shapes and sizes, so that it never sees a timed
+times the default start value and shape; the build's profile (profile.sh)
+is recorded on other start values, shapes and sizes, so that it never sees a timed
 program.
 
 The three files assemble to the same binary image (dasm only up to its 640 KB
@@ -52,13 +52,13 @@ SHAPES = {
 shape = SHAPES['default']
 
 
-DEFAULT_SEED = 20260113
+DEFAULT_START = 20260113
 
 
 class Lcg:
     """Numerical Recipes' 32-bit LCG: the same sequence everywhere."""
 
-    def __init__(self, start=DEFAULT_SEED):
+    def __init__(self, start=DEFAULT_START):
         self.x = start & 0xFFFFFFFF
 
     def next(self, n):
@@ -1052,8 +1052,8 @@ def macros(n, r):
     return head, blocks
 
 
-def build(workload, n, seed=DEFAULT_SEED):
-    r = Lcg(seed)
+def build(workload, n, start=DEFAULT_START):
+    r = Lcg(start)
     if workload == 'mixed':
         head, blocks = mixed(n, r)
     elif workload == 'asc':
@@ -1082,12 +1082,12 @@ def build(workload, n, seed=DEFAULT_SEED):
 
 def main():
     global shape
-    args, seed, shape_name = sys.argv[1:], None, None
+    args, start, shape_name = sys.argv[1:], None, None
     while args and args[0].startswith('--'):
-        if len(args) < 2 or args[0] not in ('--seed', '--shape'):
+        if len(args) < 2 or args[0] not in ('--start', '--shape'):
             raise SystemExit(__doc__)
-        if args[0] == '--seed':
-            seed = int(args[1])
+        if args[0] == '--start':
+            start = int(args[1])
         else:
             shape_name = args[1]
             if shape_name not in SHAPES:
@@ -1097,10 +1097,10 @@ def main():
         raise SystemExit(__doc__)
     workload, n, outdir = args[0], int(args[1]), args[2]
     shape = SHAPES[shape_name or 'default']
-    stmts = build(workload, n, DEFAULT_SEED if seed is None else seed)
+    stmts = build(workload, n, DEFAULT_START if start is None else start)
     base = '%s_%d' % (workload, n)
-    if seed is not None:
-        base += '_s%d' % seed
+    if start is not None:
+        base += '_s%d' % start
     if shape_name is not None:
         base += '_' + shape_name
     for d, ext in (('talpo', 'asm'), ('64tass', '64tass'), ('dasm', 'dasm')):

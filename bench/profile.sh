@@ -7,7 +7,7 @@
 #   - every golden case that ends without an error (status 0), run as its
 #     case runs it (tests/e2e/golden_test.cpp: its args, in/, examples, cwd);
 #   - each generated workload (gen.py) at 5,000 lines in another shape and
-#     with other seeds (run.sh times the default shape and seed from 20,000
+#     with other start values (run.sh times the default shape and start value from 20,000
 #     lines on), with every output file and with a binary alone.
 # The build calls it (CMakeLists.txt, TALPO_PGO); the counts land where the
 # instrumented build was told to write them.
@@ -37,16 +37,16 @@ assemble() {
 }
 
 # Programs of the generator that the benchmark does not time: another shape,
-# other seeds, another size. Each workload's seed is its own.
+# other start values, another size. Each workload's start value is its own.
 mkdir generated
 cd generated
-seed=1
+start=1
 for w in mixed asc rand macros real; do
-  python3 "$here/gen.py" --seed "$seed" --shape alt "$w" 5000 .
-  b=${w}_5000_s${seed}_alt
+  python3 "$here/gen.py" --start "$start" --shape alt "$w" 5000 .
+  b=${w}_5000_s${start}_alt
   assemble "$b.asm" -c s19 hex bin cre
   assemble "$b.asm" -nol bin
-  seed=$((seed + 1))
+  start=$((start + 1))
 done
 cd "$work"
 

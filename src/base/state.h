@@ -79,7 +79,7 @@ extern uint16_t firstpass;
 extern uint16_t stmt_address;
 void set_stmt_address(uint16_t value);
 
-// Cycle count of the current instruction: seeded by dispatch when cycle
+// Cycle count of the current instruction: set first by dispatch when cycle
 // counts are on, raised by the encoder, cleared by the driver after each line.
 extern int16_t stmt_cycles;
 void set_stmt_cycles(int16_t value);

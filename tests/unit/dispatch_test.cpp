@@ -72,7 +72,7 @@ TEST_F(Dispatch, SkippedBlockSkipsInstructionsButNotLoneLabelsOrUnknownMnemonics
   EXPECT_EQ(statement("\tfoo 1\n"), "\tfoo 1\n7: Unrecognized Mnemonic\n");
 }
 
-TEST_F(Dispatch, CycleCountIsSeededOnlyWhenCycleCountsAreOn) {
+TEST_F(Dispatch, CycleCountIsSetOnlyWhenCycleCountsAreOn) {
   statement("\tlda $1234\n");
   EXPECT_EQ(stmt_cycles, 2);  // only the extra cycles of the absolute form
   stmt_cycles = 0;

@@ -5,7 +5,7 @@
 // an indexed operand against two readings, put_short_line against put_line,
 // and the macro-name trie against the ordered walk of the definitions. The
 // comparisons are those of tests/support/twins.h, which the fuzz target runs
-// on every input too. Each generator is seeded: every run sees the same inputs.
+// on every input too. Each generator starts from a fixed value: every run sees the same inputs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,7 +37,7 @@ namespace {
 // <random> do not promise.
 class generator {
  public:
-  explicit generator(uint64_t seed) : state_(seed) {}
+  explicit generator(uint64_t start) : state_(start) {}
   uint64_t next() {
     uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
