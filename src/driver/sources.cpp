@@ -52,6 +52,22 @@ bool lease_signals_handled = false;
 struct sigaction saved_bus_action;
 bool bus_handled = false;
 
+// The lease signals as one set: each handler runs with them blocked, so
+// that no two copy one mapping, and so does a look at a mapping's state.
+sigset_t lease_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int sig : lease_signals) sigaddset(&set, sig);
+  return set;
+}
+
+// True when `sig` is at its default action: neither handled nor ignored by
+// whoever runs talpo (a caller in the same process, a sanitizer, nohup).
+bool at_default_action(int sig) {
+  struct sigaction now;
+  return sigaction(sig, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_DFL;
+}
+
 [[noreturn]] void out_of_memory_in_handler() {
   static const char message[] = "Out of memory\n";
   (void)!write(STDOUT_FILENO, message, sizeof message - 1);
@@ -109,13 +125,11 @@ extern "C" void end_on_vanished_page(int sig, siginfo_t* info, void*) {
 // SIGBUS is caught only where it is at its default action (a sanitizer or
 // a debugger keeps its own); it is not a condition of mapping.
 void catch_vanished_pages() {
-  struct sigaction now;
-  if (sigaction(SIGBUS, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL) return;
+  if (!at_default_action(SIGBUS)) return;
   struct sigaction act {};
   act.sa_sigaction = end_on_vanished_page;
   act.sa_flags = SA_SIGINFO;
-  sigemptyset(&act.sa_mask);
-  for (const int other : lease_signals) sigaddset(&act.sa_mask, other);
+  act.sa_mask = lease_signal_set();
   sigaction(SIGBUS, &act, &saved_bus_action);
   bus_handled = true;
 }
@@ -126,8 +140,7 @@ struct sigaction lease_action(int sig) {
   struct sigaction act {};
   act.sa_handler = sig == SIGIO ? copy_broken_leases : copy_before_stopping;
   act.sa_flags = SA_RESTART;
-  sigemptyset(&act.sa_mask);
-  for (const int other : lease_signals) sigaddset(&act.sa_mask, other);
+  act.sa_mask = lease_signal_set();
   return act;
 }
 
@@ -162,9 +175,8 @@ void give_back_passed_pages(const char* from, const char* to) {
   const uintptr_t first = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
   const uintptr_t last = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
   if (first >= last) return;
-  sigset_t lease_set, before;
-  sigemptyset(&lease_set);
-  for (const int sig : lease_signals) sigaddset(&lease_set, sig);
+  const sigset_t lease_set = lease_signal_set();
+  sigset_t before;
   sigprocmask(SIG_BLOCK, &lease_set, &before);
   for (const mapping& m : mappings) {
     const uintptr_t at = reinterpret_cast<uintptr_t>(m.at);
@@ -182,10 +194,7 @@ bool lease_signals_ready() {
   sigset_t blocked;
   if (sigprocmask(SIG_BLOCK, nullptr, &blocked) != 0) return false;
   for (const int sig : lease_signals) {
-    struct sigaction now;
-    if (sigaction(sig, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL ||
-        sigismember(&blocked, sig))
-      return false;
+    if (!at_default_action(sig) || sigismember(&blocked, sig)) return false;
   }
   for (int i = 0; i < LEASE_SIGNAL_COUNT; ++i) {
     const struct sigaction act = lease_action(lease_signals[i]);
