@@ -240,6 +240,7 @@ int run(int argc, char** argv) {
   if (error_count != 0) return error_status();
 
   pass_number = 2;
+  symtab_begin_pass_two();
   reset_pass();
   open_outputs();
   run_pass();

@@ -20,6 +20,7 @@ namespace talpo {
 
 symbol_store symbols;
 std::vector<xref_entry> xref_uses;
+bool symbol_slots_beyond_cache = false;
 
 namespace {
 
@@ -94,6 +95,9 @@ std::vector<int32_t> group_lines;
 bool groups_valid = false;
 
 constexpr size_t FIRST_SLOT_COUNT = 1024;
+// A million slots take 8 MB, more than a core's share of the caches.
+size_t slots_beyond_cache = size_t{1} << 20;
+size_t prefetches = 0;
 // Up to this many slots the table grows fourfold, beyond it twofold: a
 // small table costs little memory, and each growth moves every entry.
 constexpr size_t FOURFOLD_BELOW = 65536;
@@ -252,6 +256,7 @@ void grow_slots() {
     slots = std::move(old);
     throw;
   }
+  symbol_slots_beyond_cache = pass_number == 1 && slots.size() >= slots_beyond_cache;
   const size_t mask = slots.size() - 1;
   for (const slot& s : old) {
     if (s.ref_plus_one == 0) continue;
@@ -398,6 +403,21 @@ std::span<const int32_t> xref_uses_of(const symbol_entry& sym) {
                                                        group_start[sym.number + 1] - group_start[sym.number]);
 }
 
+void symtab_begin_pass_two() { symbol_slots_beyond_cache = false; }
+
+void prefetch_symbol_slot(std::string_view name) {
+  if (slots.empty()) return;
+  ++prefetches;
+  const uint32_t hash = hash_name(name, head_of(name));
+  const size_t mask = slots.size() - 1;
+  __builtin_prefetch(&slots[hash & mask]);
+  __builtin_prefetch(&slots[(hash + probe_stride(hash)) & mask]);
+}
+
+size_t symtab_prefetch_count() { return prefetches; }
+
+size_t set_slots_beyond_cache(size_t count) { return std::exchange(slots_beyond_cache, count); }
+
 size_t symtab_probe_count() {
   size_t probes = 0;
   if (slots.empty()) return 0;
@@ -419,6 +439,8 @@ void symtab_reset() {
   symbols.clear();
   xref_uses.clear();
   slots.clear();
+  symbol_slots_beyond_cache = false;
+  prefetches = 0;
   group_start.clear();
   group_lines.clear();
   groups_valid = false;

@@ -97,6 +97,29 @@ std::span<const int32_t> xref_uses_of(const symbol_entry& sym);
 // Empties the table.
 void symtab_reset();
 
+// Pass 2 begins: no name is announced from here on (see below).
+void symtab_begin_pass_two();
+
+// True during pass 1 while the table's slots are too many for the caches,
+// so that nearly every new name waits for its slot to come from memory: a
+// name known ahead is then worth announcing (prefetch_symbol_slot). Pass 2
+// finds most names without the hash (the entries found or defined last,
+// and the one after).
+extern bool symbol_slots_beyond_cache;
+
+// Asks the processor to fetch the slots that a look-up of `name` reads
+// first, its home slot and the one a stride on, without waiting for them.
+// Only a hint: the table is neither read nor changed.
+void prefetch_symbol_slot(std::string_view name);
+
+// How many names this run has announced, for the tests.
+size_t symtab_prefetch_count();
+
+// Sets how many slots count as too many for the caches, from the next
+// growth of the table on, and returns the count it replaces: the tests
+// and the fuzz target lower it to run the announcements on small programs.
+size_t set_slots_beyond_cache(size_t slots);
+
 // The slots a lookup of every entry of the table reads, added up: about
 // 1.4 for each entry however the names were chosen, since the hash is keyed
 // anew for each run. For the tests, which check that crafted names do not

@@ -8,6 +8,7 @@
 #include "base/diag.h"
 #include "base/lines.h"
 #include "base/state.h"
+#include "expr/symtab.h"
 #include "macro/defn.h"
 #include "macro/expand.h"
 #include "macro/layout.h"
@@ -99,6 +100,37 @@ bool source_piece_may_hold_macro_plain(const delivered_line& line) {
   return std::strstr(line.text, MACRO_WORD) != nullptr;
 }
 
+// Once the symbol table outgrows the caches, nearly every name that pass 1
+// enters waits for its slot to come from memory. The label that begins the
+// line LINES_AHEAD lines on is then announced to the table, which fetches
+// its slots while the lines before it are assembled: its definition, or a
+// forward reference made to it first, finds them in cache. Only a hint: a
+// line without a label, or with one read otherwise, costs a fetch that
+// goes unused, and nothing else. Out of line, so that the reader's loop
+// stays the size it was.
+constexpr int LINES_AHEAD = 16;
+constexpr ptrdiff_t LONGEST_LABEL_ANNOUNCED = 64;
+static const char* announced_line = nullptr;  // in src_file's text; null for a new text
+
+[[gnu::noinline]] static void announce_label_ahead() {
+  const char* const end = src_file.end;
+  const char* p = announced_line;
+  int lines = 1;
+  if (!p || p <= src_file.cur) {  // a new text, or the reader has caught up
+    p = src_file.cur;
+    lines = LINES_AHEAD;
+  }
+  for (; lines > 0 && p < end; --lines) {
+    const void* newline = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    p = newline ? static_cast<const char*>(newline) + 1 : end;
+  }
+  announced_line = p;
+  if (p == end || !is_name_start(static_cast<unsigned char>(*p))) return;
+  const char* e = p + 1;
+  while (e < end && e - p < LONGEST_LABEL_ANNOUNCED && is_name_char(static_cast<unsigned char>(*e))) ++e;
+  prefetch_symbol_slot(std::string_view(p, static_cast<size_t>(e - p)));
+}
+
 // A source is set at the start of each pass, and the pass does not change
 // while it is read: the flag is set here once, not per line.
 void reader_set_source(std::string_view bytes) {
@@ -108,6 +140,7 @@ void reader_set_source(std::string_view bytes) {
   }
   firstpass = pass_number == 1 ? 1 : 0;
   src_file = text_begin(bytes);
+  announced_line = nullptr;
   next_macro = macro_searched_to = src_file.cur;
   lines_set_text(static_cast<uint32_t>(file_index), bytes);
   delivered.source_file = static_cast<uint32_t>(file_index);
@@ -168,6 +201,8 @@ enum class fetched { nothing, body_line, source_line };
     read_line_piece(src_file, fnline, FNLINE_SIZE);
     return fetched::nothing;
   }
+  if (symbol_slots_beyond_cache) [[unlikely]]
+    announce_label_ahead();
   line.source_piece = src_file.cur;
   line.length = static_cast<uint32_t>(read_line_piece(src_file, buf, FNLINE_SIZE));
   piece_to = src_file.cur;
@@ -277,7 +312,7 @@ void report_line_errors(const delivered_line& line) {
 
 void reader_reset() {
   src_file = text_cursor{};
-  piece_to = next_macro = macro_searched_to = nullptr;
+  piece_to = next_macro = macro_searched_to = announced_line = nullptr;
   fnline[0] = '\0';
   delivered = delivered_line{};
   fnfile_pending = true;

@@ -6,8 +6,10 @@
 // not add up to the binary image, and any disagreement between a
 // fast path and its plain twin (tests/support/twins.h), so that fuzzing
 // searches for those too:
-// - the run again with every indexed operand read twice must leave the same
-//   files and console output;
+// - the run again with every indexed operand read twice, and without the
+//   labels announced ahead (made for every line of the first run, whose
+//   table counts as too large for the caches from its first name on), must
+//   leave the same files and console output;
 // - the symbol table the run leaves is put in name order both ways;
 // - every line the line reader delivers, pass 1 and pass 2, is split both
 //   ways (fixed fields of body lines included), its operand classified and
@@ -35,6 +37,7 @@
 #include <vector>
 
 #include "cpu6502/operand.h"
+#include "expr/symtab.h"
 #include "macro/defn.h"
 #include "support/twins.h"
 
@@ -123,7 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size / 2 % 2 == 1) args.emplace_back("gnu");
 
   const std::set<std::string> keep{"fuzz.asm", "more.asm"};
+  const size_t slots_beyond_cache = talpo::set_slots_beyond_cache(0);
   const talpo_test::run_outcome fast = talpo_test::run_in_place(args, keep);
+  talpo::set_slots_beyond_cache(slots_beyond_cache);
   if (fast.status < 0 || fast.status > 255) std::abort();
   if (const std::string diff = talpo_test::name_order_difference(); !diff.empty())
     disagreement("the radix sort of the symbol names", diff);
@@ -135,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const talpo_test::run_outcome plain = talpo_test::run_in_place(args, keep);
   talpo::plain_indexed_readings = false;
   if (const std::string diff = talpo_test::outcome_difference(fast, plain); !diff.empty())
-    disagreement("the single reading of an indexed operand", diff);
+    disagreement("the single reading of an indexed operand, or the labels announced ahead,", diff);
 
   check_reading(sources);
   return 0;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -664,6 +665,112 @@ TEST_F(TwinsInScratch, SingleReadingsOfIndexedOperandsGiveWhatTwoReadingsGive) {
         ADD_FAILURE() << diff << "\nin\n" << talpo_test::shown(files[0]);
     }
   }
+}
+
+// ---- The labels announced ahead
+
+// Lowers the count of slots beyond which the reader announces the labels
+// ahead (every table counts as too large), for one scope.
+class announcing_from_the_first_name {
+ public:
+  announcing_from_the_first_name() : saved_(set_slots_beyond_cache(0)) {}
+  ~announcing_from_the_first_name() { set_slots_beyond_cache(saved_); }
+  announcing_from_the_first_name(const announcing_from_the_first_name&) = delete;
+  announcing_from_the_first_name& operator=(const announcing_from_the_first_name&) = delete;
+
+ private:
+  size_t saved_;
+};
+
+// Sources whose ends the look-ahead must stop at, each after more lines
+// than it looks ahead: a last line that is a label with no newline, labels
+// longer than the stretch announced, lines ended by carriage returns alone,
+// no newline at all; and texts shorter than the look-ahead, down to none.
+std::vector<std::string> edge_sources() {
+  std::string lines_before;
+  for (int i = 0; i < 20; ++i) lines_before += "before" + std::to_string(i) + "\tnop\n";
+  const std::string ends[] = {
+      "a\tnop\nb\tnop\nlast_label_of_the_file",
+      std::string(300, 'q') + "\tnop\n" + std::string(65, 'r') + "\n" + std::string(64, 's'),
+      "l1\tnop\rl2\tnop\rl3\tjmp l1\r",
+      "x\tequ 1\n?q\tnop\n_u\tnop\n.v\tnop\n\x80w\tnop\nx\tnop\n",
+  };
+  std::vector<std::string> sources = {"", "\n\n\n\n", "only_one_line_and_no_newline", "x\tnop\ny"};
+  for (const std::string& end : ends) {
+    sources.push_back(lines_before + end);
+    sources.push_back(end);
+  }
+  sources.push_back(lines_before + "a_label_of_the_file_that_is_longer_than_the_stretch_announced_by_the_reader");
+  return sources;
+}
+const std::vector<std::string> EDGE_SOURCES = edge_sources();
+
+// Statement lines of every shape, with labels of every kind, and some
+// forward references to labels further down.
+std::vector<std::string> generated_lines_program(generator& g) {
+  std::string text;
+  const size_t lines = g.between(1, 60);
+  for (size_t i = 0; i < lines; ++i) {
+    text += g.percent(20) ? "f" + std::to_string(i) + "\tjmp f" + std::to_string(i + g.between(1, 20)) + "\n"
+                          : statement_line(g);
+  }
+  return {text};
+}
+
+// An announcement is a hint to the processor: with one made for every line
+// from the first name on, every file, the console and the status are those
+// of the run without any.
+TEST_F(TwinsInScratch, LabelsAnnouncedAheadChangeNothing) {
+  generator g(123);
+  size_t shown = 0;
+  size_t announcements = 0;
+  for (size_t i = 0; i < 160 + EDGE_SOURCES.size() && shown < DIFFERENCES_SHOWN; ++i) {
+    const std::vector<std::string> files = i < EDGE_SOURCES.size() ? std::vector<std::string>{EDGE_SOURCES[i]}
+                                           : i % 2                ? indexed_program(g)
+                                                                  : generated_lines_program(g);
+    std::vector<std::string> args;
+    std::set<std::string> keep;
+    for (size_t k = 0; k < files.size(); ++k) {
+      const std::string name = "p" + std::to_string(k) + ".asm";
+      dir_.write(name, files[k]);
+      args.push_back(name);
+      keep.insert(name);
+    }
+    for (const char* s : {"-s19", "bin", "c", "cre"}) args.push_back(s);
+    const talpo_test::run_outcome quiet = talpo_test::run_in_place(args, keep);
+    ASSERT_EQ(symtab_prefetch_count(), 0u) << "a small table counts as beyond the caches";
+    talpo_test::run_outcome announced;
+    {
+      const announcing_from_the_first_name all;
+      announced = talpo_test::run_in_place(args, keep);
+      announcements += symtab_prefetch_count();
+    }
+    const std::string diff = talpo_test::outcome_difference(announced, quiet);
+    if (!diff.empty() && shown++ < DIFFERENCES_SHOWN) ADD_FAILURE() << diff << "\nin\n" << talpo_test::shown(files[0]);
+  }
+  EXPECT_GT(announcements, 1000u) << "the programs hardly reached the announcements";
+}
+
+// The look-ahead reads the text the reader reads, never a byte past its end:
+// each edge source is read from memory of its own size (the sanitizer build
+// reports a byte read beyond it), with the announcements made for every line.
+TEST_F(TwinsInScratch, LookAheadStaysInsideTheText) {
+  const announcing_from_the_first_name all;
+  size_t announced = 0;
+  for (const std::string& src : EDGE_SOURCES) {
+    reset_all_modules();
+    pass_number = file_index = 1;
+    def_symbol("first", 0, KIND_CONSTANT);  // the table's first slots: from now on it counts as too large
+    ASSERT_TRUE(symbol_slots_beyond_cache);
+    const std::unique_ptr<char[]> exact = std::make_unique<char[]>(src.size());
+    std::copy(src.begin(), src.end(), exact.get());
+    reader_set_source(std::string_view(exact.get(), src.size()));
+    while (getline(line_buffer)) {
+    }
+    close_fnfile();
+    announced += symtab_prefetch_count();
+  }
+  EXPECT_GT(announced, 10u);
 }
 
 // ---- The macro-name trie
