@@ -112,7 +112,27 @@ constexpr int LINES_AHEAD = 16;
 constexpr ptrdiff_t LONGEST_LABEL_ANNOUNCED = 64;
 static const char* announced_line = nullptr;  // in src_file's text; null for a new text
 
+// Every line pays for the search ahead, and only a line that enters a name
+// gains: where fewer than half the lines of a period of ANNOUNCE_PERIOD
+// lines entered one, the next period announces nothing.
+constexpr uint32_t ANNOUNCE_PERIOD = 4096;
+static uint32_t period_lines = 0;
+static size_t period_first_name = 0;  // the table's size when the period began
+static bool announcing = true;
+
+// At the end of each period, whether the next one announces.
+static bool announcing_in_period() {
+  if (++period_lines == ANNOUNCE_PERIOD) {
+    const size_t entered = symbols.size() - period_first_name;
+    announcing = 2 * entered >= ANNOUNCE_PERIOD;
+    period_first_name = symbols.size();
+    period_lines = 0;
+  }
+  return announcing;
+}
+
 [[gnu::noinline]] static void announce_label_ahead() {
+  if (!announcing_in_period()) return;
   const char* const end = src_file.end;
   const char* p = announced_line;
   int lines = 1;
@@ -313,6 +333,9 @@ void report_line_errors(const delivered_line& line) {
 void reader_reset() {
   src_file = text_cursor{};
   piece_to = next_macro = macro_searched_to = announced_line = nullptr;
+  period_lines = 0;
+  period_first_name = 0;
+  announcing = true;
   fnline[0] = '\0';
   delivered = delivered_line{};
   fnfile_pending = true;

@@ -773,6 +773,32 @@ TEST_F(TwinsInScratch, LookAheadStaysInsideTheText) {
   EXPECT_GT(announced, 10u);
 }
 
+// Every line pays for the search ahead, and only a line that enters a name
+// gains: with a label on every line every line is announced (but the last
+// few, which have no line that far on); with one on every fourth line only
+// the first period of 4096 lines is, and the rest of the pass announces
+// nothing.
+TEST_F(TwinsInScratch, AnnouncementsPauseWhereFewLinesEnterAName) {
+  const announcing_from_the_first_name all;
+  for (const size_t every : {size_t{1}, size_t{4}}) {
+    std::string src;
+    size_t labels = 0;
+    for (size_t i = 0; i < 16384; ++i) {
+      src += i % every ? "\tnop\n" : "n" + std::to_string(i) + "\tnop\n";
+      labels += i % every == 0;
+    }
+    dir_.write("p.asm", src);
+    const talpo_test::run_outcome r = talpo_test::run_in_place({"p.asm", "-nol"}, {"p.asm"});
+    ASSERT_EQ(r.status, 0);
+    if (every == 1) {
+      EXPECT_GE(symtab_prefetch_count(), labels - 20);
+    } else {
+      EXPECT_GE(symtab_prefetch_count(), 4096 / every - 20);
+      EXPECT_LE(symtab_prefetch_count(), 4096 / every + 20);
+    }
+  }
+}
+
 // ---- The macro-name trie
 
 // Names from a small alphabet, so that they begin each other, share long
