@@ -320,6 +320,20 @@ class TwinsInScratch : public talpo_test::clean_state {
     std::filesystem::current_path(dir_.path());  // for the temporary files
   }
   void TearDown() override { std::filesystem::current_path(old_cwd_); }
+
+  // Writes the sources as p0.asm, p1.asm, ..., adds their names to `keep`
+  // and returns them, the start of a command line.
+  std::vector<std::string> write_sources(const std::vector<std::string>& files, std::set<std::string>& keep) {
+    std::vector<std::string> names;
+    for (size_t k = 0; k < files.size(); ++k) {
+      const std::string name = "p" + std::to_string(k) + ".asm";
+      dir_.write(name, files[k]);
+      names.push_back(name);
+      keep.insert(name);
+    }
+    return names;
+  }
+
   talpo_test::scratch_dir dir_;
 
  private:
@@ -644,14 +658,8 @@ TEST_F(TwinsInScratch, SingleReadingsOfIndexedOperandsGiveWhatTwoReadingsGive) {
   size_t shown = 0;
   for (int i = 0; i < 60 && shown < DIFFERENCES_SHOWN; ++i) {
     const std::vector<std::string> files = indexed_program(g);
-    std::vector<std::string> args;
     std::set<std::string> keep;
-    for (size_t k = 0; k < files.size(); ++k) {
-      const std::string name = "p" + std::to_string(k) + ".asm";
-      dir_.write(name, files[k]);
-      args.push_back(name);
-      keep.insert(name);
-    }
+    const std::vector<std::string> args = write_sources(files, keep);
     for (const bool xref : {false, true}) {
       std::vector<std::string> with = args;
       for (const char* s : {"-s19", "bin", "c"}) with.push_back(s);
@@ -728,14 +736,8 @@ TEST_F(TwinsInScratch, LabelsAnnouncedAheadChangeNothing) {
     const std::vector<std::string> files = i < EDGE_SOURCES.size() ? std::vector<std::string>{EDGE_SOURCES[i]}
                                            : i % 2                ? indexed_program(g)
                                                                   : generated_lines_program(g);
-    std::vector<std::string> args;
     std::set<std::string> keep;
-    for (size_t k = 0; k < files.size(); ++k) {
-      const std::string name = "p" + std::to_string(k) + ".asm";
-      dir_.write(name, files[k]);
-      args.push_back(name);
-      keep.insert(name);
-    }
+    std::vector<std::string> args = write_sources(files, keep);
     for (const char* s : {"-s19", "bin", "c", "cre"}) args.push_back(s);
     const talpo_test::run_outcome quiet = talpo_test::run_in_place(args, keep);
     ASSERT_EQ(symtab_prefetch_count(), 0u) << "a small table counts as beyond the caches";
