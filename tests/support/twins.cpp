@@ -260,10 +260,12 @@ void note(reading& r, const std::string& diff) {
 // The checks of one delivered line.
 void check_line(reading& r, const delivered_line& line) {
   if (!line.expanded_from) {
-    r.macro_lines += source_piece_may_hold_macro_plain(line);
-    r.macro_scans_left_out += !source_piece_may_hold_macro();
+    const bool holds = source_piece_may_hold_macro_plain(line);
+    const bool may_hold = source_piece_may_hold_macro();
+    r.macro_lines += holds;
+    r.macro_scans_left_out += !may_hold;
+    if (holds && !may_hold) note(r, macro_search_difference(line));
   }
-  note(r, macro_search_difference(line));
   const uint16_t result = split_fields(line);
   if (line.fields && result) ++r.fixed_lines;
   note(r, split_difference(result));
