@@ -108,7 +108,8 @@ void symtab_begin_pass_two();
 extern bool symbol_slots_beyond_cache;
 
 // Asks the processor to fetch the slots that a look-up of `name` reads
-// first, its home slot and the one a stride on, without waiting for them.
+// first, its home slot and the two strides on, without waiting for them
+// (a table near half full sends one look-up in four past the second).
 // Only a hint: the table is neither read nor changed.
 void prefetch_symbol_slot(std::string_view name);
 
