@@ -14,7 +14,6 @@
 #include "base/bytes.h"
 #include "base/chars.h"
 #include "base/diag.h"
-#include "base/memory.h"
 #include "base/state.h"
 
 namespace talpo {
@@ -249,16 +248,10 @@ size_t probe_stride(uint32_t hash) { return (hash >> 16) | 1; }
   return slot_after_first(name, head, hash);
 }
 
-// A large table asks for huge pages before it is filled: its probes land
-// anywhere in it, and with small pages nearly every one would miss the
-// processor's address translations as well as its caches.
 void grow_slots() {
   std::vector<slot> old = std::move(slots);
   try {
-    const size_t count = old.empty() ? FIRST_SLOT_COUNT : old.size() * (old.size() < FOURFOLD_BELOW ? 4 : 2);
-    slots.reserve(count);
-    advise_huge_pages(slots.data(), count * sizeof(slot));
-    slots.assign(count, slot{0, 0});
+    slots.assign(old.empty() ? FIRST_SLOT_COUNT : old.size() * (old.size() < FOURFOLD_BELOW ? 4 : 2), slot{0, 0});
   } catch (const std::bad_alloc&) {
     slots = std::move(old);
     throw;
