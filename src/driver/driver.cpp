@@ -245,6 +245,7 @@ int run(int argc, char** argv) {
   open_outputs();
   run_pass();
   release_sources();
+  symtab_end_lookups();
 
   if (opt_symbols == 1 && sym_file) write_sym();
   if (opt_xref == 1 && crf_file) write_crf();

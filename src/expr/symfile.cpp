@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,8 +26,34 @@ namespace {
 
 // The order, and how many entries of the table it holds: entries are only
 // ever appended, so it stays right while that count is the table's size.
-std::vector<const symbol_entry*> sorted;
+// The order and the sort's keys lie in the memory the symbol table lends
+// once its look-ups have ended (room_in_lent_or_own), the copy that the
+// radix passes move the keys into in spare_memory.
+std::span<const symbol_entry* const> sorted;
 size_t sorted_count = 0;
+
+// A buffer of this module's own and its size, kept for the next run; left
+// uninitialised (every byte is written before it is read).
+struct buffer {
+  std::unique_ptr<std::byte[]> bytes;
+  size_t size = 0;
+  std::byte* at_least(size_t n) {
+    if (size < n) {
+      bytes = std::make_unique_for_overwrite<std::byte[]>(n);
+      size = n;
+    }
+    return bytes.get();
+  }
+};
+buffer own_memory;    // the keys and the order, where the table lends no memory
+buffer spare_memory;  // the radix passes' copy of the keys
+
+// `n` bytes in the symbol table's lent memory when it has them (it always
+// has after pass 2), else in own_memory.
+std::byte* room_in_lent_or_own(size_t n) {
+  const std::span<std::byte> lent = symtab_lent_memory();
+  return lent.size() >= n ? lent.data() : own_memory.at_least(n);
+}
 
 // The 8 bytes of `sym`'s name from byte `at` (a multiple of 8) on, the first
 // one highest and zeros after the name's end: comparing the keys of two
@@ -80,7 +107,7 @@ struct name_group {
 // group it is in, and no two names are ever compared whole. A run whose keys
 // end in a zero byte has one name (two names with equal keys that both end
 // there would be equal), so only keys that end in a name byte go on.
-void sort_groups(keyed* keys, keyed* spare, std::vector<name_group>& todo) {
+void sort_groups(keyed* keys, std::vector<name_group>& todo) {
   while (!todo.empty()) {
     const name_group g = todo.back();
     todo.pop_back();
@@ -93,7 +120,7 @@ void sort_groups(keyed* keys, keyed* spare, std::vector<name_group>& todo) {
       }
     }
     if (n >= RADIX_GROUP)
-      radix_sort_keys(k, spare, n);
+      radix_sort_keys(k, reinterpret_cast<keyed*>(spare_memory.at_least(n * sizeof(keyed))), n);
     else
       std::sort(k, k + n, [](const keyed& a, const keyed& b) { return a.key < b.key; });
     for (size_t i = 0; i < n;) {
@@ -107,33 +134,35 @@ void sort_groups(keyed* keys, keyed* spare, std::vector<name_group>& todo) {
 
 // Labels defined in name order, as generated tables often are, with no two
 // sharing their first 8 bytes: `sorted` is the order of entry, found in one
-// pass that builds no keys. False, with `sorted` unfinished, at the first
-// name whose first 8 bytes are not above the one's before it.
+// pass that builds no keys. False at the first name whose first 8 bytes are
+// not above the one's before it (the keys then take the memory written).
 bool sort_when_entered_in_order() {
-  sorted.clear();
-  sorted.reserve(symbols.size());
+  const size_t n = symbols.size();
+  const symbol_entry** const order = reinterpret_cast<const symbol_entry**>(room_in_lent_or_own(n * sizeof *order));
+  size_t i = 0;
   uint64_t before = 0;
   for (const symbol_entry* sym = symbols.first(); sym; sym = symbols.after(*sym)) {
     const uint64_t key = key_at(*sym, 0);
     if (sym->number > 0 && key <= before) return false;
     before = key;
-    sorted.push_back(sym);
+    order[i++] = sym;
   }
+  sorted = std::span<const symbol_entry* const>(order, n);
   return true;
 }
 
-// The keys and the room the radix passes move them into are one buffer,
-// left uninitialised (every key is written before it is read).
+// The keys are sorted where the order then goes: the i-th entry pointer
+// takes the place of half of key i / 2, which has been read by then.
 void sort_by_keys() {
   const size_t n = symbols.size();
-  const std::unique_ptr<keyed[]> buffer = std::make_unique_for_overwrite<keyed[]>(2 * n);
-  keyed* const keys = buffer.get();
+  std::byte* const room = room_in_lent_or_own(n * sizeof(keyed));
+  keyed* const keys = reinterpret_cast<keyed*>(room);
   size_t i = 0;
   for (const symbol_entry* sym = symbols.first(); sym; sym = symbols.after(*sym)) keys[i++] = keyed{key_at(*sym, 0), sym};
   std::vector<name_group> todo{name_group{0, n, 0}};
-  sort_groups(keys, keys + n, todo);
-  sorted.clear();
-  for (i = 0; i < n; ++i) sorted.push_back(keys[i].sym);
+  sort_groups(keys, todo);
+  for (i = 0; i < n; ++i) std::memcpy(room + i * sizeof keys[i].sym, &keys[i].sym, sizeof keys[i].sym);
+  sorted = std::span<const symbol_entry* const>(reinterpret_cast<const symbol_entry* const*>(room), n);
 }
 
 // ---- The two reports.
@@ -155,7 +184,7 @@ constexpr size_t FLUSH_SIZE = 1 << 16;
 // memory: each record is fetched a few symbols ahead of its turn.
 template <typename F>
 void each_symbol_in_order(F write) {
-  const std::vector<const symbol_entry*>& order = symbols_by_name();
+  const std::span<const symbol_entry* const> order = symbols_by_name();
   for (size_t i = 0; i < order.size(); ++i) {
     if (i + FETCH_AHEAD < order.size()) __builtin_prefetch(order[i + FETCH_AHEAD]);
     write(symbol_name(*order[i]), *order[i]);
@@ -249,7 +278,7 @@ size_t put_sym_line(char* p, const symbol_entry& sym) {
 
 }  // namespace
 
-const std::vector<const symbol_entry*>& symbols_by_name() {
+std::span<const symbol_entry* const> symbols_by_name() {
   if (sorted_count != symbols.size()) {
     if (!sort_when_entered_in_order()) sort_by_keys();
     sorted_count = symbols.size();
@@ -287,7 +316,7 @@ void write_crf() {
 }
 
 void symfile_reset() {
-  sorted.clear();
+  sorted = {};
   sorted_count = 0;
 }
 

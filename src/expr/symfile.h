@@ -2,6 +2,7 @@
 // 2, both in the report order: ascending byte order of the names.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "expr/symtab.h"
@@ -10,8 +11,10 @@ namespace talpo {
 
 // Every symbol in ascending byte order of the names (capitals before small
 // letters, a name before the longer names it begins): sorted at the first
-// call after an insertion, in time linear in the bytes of the names.
-const std::vector<const symbol_entry*>& symbols_by_name();
+// call after an insertion, in time linear in the bytes of the names. Held
+// until the next insertion or reset, in the symbol table's lent memory once
+// its look-ups have ended (symtab_end_lookups).
+std::span<const symbol_entry* const> symbols_by_name();
 
 // The plain twin of symbols_by_name, never used by the assembler: every
 // symbol, sorted by comparing whole names. The agreement tests and the fuzz

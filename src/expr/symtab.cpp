@@ -87,6 +87,8 @@ struct slot {
   uint32_t ref_plus_one;
 };
 std::vector<slot> slots;
+// The slot array once the look-ups have ended, lent to the reports' sort.
+std::vector<slot> lent_slots;
 
 // The uses grouped by symbol, computed when first asked for and forgotten
 // when the table or the uses change.
@@ -405,6 +407,13 @@ std::span<const int32_t> xref_uses_of(const symbol_entry& sym) {
 
 void symtab_begin_pass_two() { symbol_slots_beyond_cache = false; }
 
+void symtab_end_lookups() {
+  lent_slots = std::move(slots);
+  slots = {};
+}
+
+std::span<std::byte> symtab_lent_memory() { return std::as_writable_bytes(std::span<slot>(lent_slots)); }
+
 void prefetch_symbol_slot(std::string_view name) {
   if (slots.empty()) return;
   ++prefetches;
@@ -441,6 +450,7 @@ void symtab_reset() {
   symbols.clear();
   xref_uses.clear();
   slots.clear();
+  lent_slots = {};
   symbol_slots_beyond_cache = false;
   prefetches = 0;
   group_start.clear();

@@ -3,6 +3,7 @@
 // cross-reference file exists, the lines that use it in pass 2.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -99,6 +100,17 @@ void symtab_reset();
 
 // Pass 2 begins: no name is announced from here on (see below).
 void symtab_begin_pass_two();
+
+// Pass 2 has ended: no name is looked up or entered from here on (one that
+// were would not be found). The slot array, no longer needed, is kept as
+// memory for the sort of the reports (symtab_lent_memory) until
+// symtab_reset: its pages are in hand, where a buffer of the sort's own
+// would be fresh pages, each a fault.
+void symtab_end_lookups();
+
+// The bytes of the slot array once symtab_end_lookups was called (at least
+// 16 for each symbol, in an allocation aligned for any scalar), else none.
+std::span<std::byte> symtab_lent_memory();
 
 // True during pass 1 while the table's slots are too many for the caches,
 // so that nearly every new name waits for its slot to come from memory: a

@@ -71,7 +71,7 @@ std::string split_difference(uint16_t result) {
 }
 
 std::string name_order_difference() {
-  const std::vector<const symbol_entry*>& fast = symbols_by_name();
+  const std::span<const symbol_entry* const> fast = symbols_by_name();
   const std::vector<const symbol_entry*> plain = symbols_by_name_plain();
   if (fast.size() != plain.size())
     return "name order of " + std::to_string(fast.size()) + " symbols, plain " + std::to_string(plain.size());

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <span>
 
 #include <string>
 #include <vector>
@@ -302,6 +304,55 @@ TEST_F(Symtab, WalkOrdersNamesOfEveryShortLength) {
   std::vector<std::string> walk;
   for (const symbol_entry* sym : symbols_by_name()) walk.emplace_back(symbol_name(*sym));
   EXPECT_EQ(walk, names);
+}
+
+// Once pass 2 has ended the sort works in the slot array the table lends:
+// thousands of names of every length up to 20 over every byte a name can
+// hold after its first (every value at every key byte, groups of every
+// size around the radix threshold), in the order of the whole-name sort,
+// and kept in the lent memory, not in a buffer of the sort's own; names
+// entered in order are walked from the lent memory too.
+TEST_F(Symtab, WalkAfterTheLookupsEndedLiesInTheLentSlots) {
+  uint32_t r = 2027;
+  const auto next = [&r](uint32_t below) {
+    r = r * 1103515245u + 12345u;
+    return (r >> 8) % below;
+  };
+  std::vector<std::string> names;
+  for (int i = 0; i < 6000; ++i) {
+    std::string name(1, "Lab_"[next(4)]);
+    const size_t len = 1 + next(20);
+    // Mostly a few common bytes, so that long runs share prefixes; now and
+    // then any byte from 1 to 255.
+    while (name.size() < len) name += next(8) == 0 ? static_cast<char>(1 + next(255)) : "0_9Z"[next(4)];
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  std::vector<std::string> scrambled = names;
+  for (size_t i = scrambled.size(); i > 1; --i) std::swap(scrambled[i - 1], scrambled[next(static_cast<uint32_t>(i))]);
+  // In order, and no two sharing their first 8 bytes: the walk needs no sort.
+  std::vector<std::string> heads;
+  for (const std::string& name : names)
+    if (heads.empty() || name.compare(0, 8, heads.back(), 0, 8) != 0) heads.push_back(name.substr(0, 8));
+  for (const bool in_order : {false, true}) {
+    SCOPED_TRACE(in_order ? "entered in order" : "entered scrambled");
+    reset_all_modules();
+    const std::vector<std::string>& sorted_names = in_order ? heads : names;
+    for (const std::string& name : in_order ? heads : scrambled)
+      ASSERT_EQ(define(1, "\n", name.c_str(), 0, KIND_CONSTANT), "") << name;
+    symtab_end_lookups();
+    const std::span<std::byte> lent = symtab_lent_memory();
+    ASSERT_GE(lent.size(), 16 * names.size());
+    const std::span<const symbol_entry* const> order = symbols_by_name();
+    const auto* const at = reinterpret_cast<const std::byte*>(order.data());
+    EXPECT_TRUE(at >= lent.data() && at + order.size_bytes() <= lent.data() + lent.size());
+    std::vector<std::string> walk, plain;
+    for (const symbol_entry* sym : order) walk.emplace_back(symbol_name(*sym));
+    for (const symbol_entry* sym : symbols_by_name_plain()) plain.emplace_back(symbol_name(*sym));
+    EXPECT_EQ(walk, sorted_names);
+    EXPECT_EQ(plain, sorted_names);
+  }
 }
 
 // Names entered in order need no moving, except among names that share
