@@ -845,7 +845,8 @@ namespace {
 // and then differ (or end there, a prefix of the others), with bytes from
 // 0x80 up and control bytes, in groups from one name to thousands (the
 // radix passes begin at 256 names), entered scrambled, in ascending and in
-// descending order: the report order is the order of std::sort by whole
+// descending order, sorted in the table's lent slot array and in memory of
+// the sort's own: the report order is the order of std::sort by whole
 // names. The table never holds one name twice.
 TEST_F(Twins, NameOrderIsTheOrderOfWholeNamesCompared) {
   generator g(21);
@@ -882,6 +883,9 @@ TEST_F(Twins, NameOrderIsTheOrderOfWholeNamesCompared) {
       for (size_t i = entered.size(); i > 1; --i) std::swap(entered[i - 1], entered[g.below(i)]);
     }
     for (const std::string& name : entered) ASSERT_EQ(def_symbol(name.c_str(), 0, KIND_CONSTANT), 1);
+    // Half the rounds sort in the slot array the table lends, as after a
+    // run's pass 2, the others in the sort's own memory.
+    if (round / 4 % 2 == 1) symtab_end_lookups();
     const std::string diff = talpo_test::name_order_difference();
     EXPECT_EQ(diff, "");
     if (!diff.empty()) break;
