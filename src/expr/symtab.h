@@ -101,11 +101,11 @@ void symtab_reset();
 // Pass 2 begins: no name is announced from here on (see below).
 void symtab_begin_pass_two();
 
-// Pass 2 has ended: no name is looked up or entered from here on (one that
-// were would not be found). The slot array, no longer needed, is kept as
-// memory for the sort of the reports (symtab_lent_memory) until
-// symtab_reset: its pages are in hand, where a buffer of the sort's own
-// would be fresh pages, each a fault.
+// Pass 2 has ended: no name is looked up or entered from here on (a look-up
+// would find at most the entries found last, never the lent slots). The
+// slot array, no longer needed, is kept as memory for the sort of the
+// reports (symtab_lent_memory) until symtab_reset: its pages are in hand,
+// where a buffer of the sort's own would be fresh pages, each a fault.
 void symtab_end_lookups();
 
 // The bytes of the slot array once symtab_end_lookups was called (at least
